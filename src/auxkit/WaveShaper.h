@@ -1,0 +1,10 @@
+#pragma once
+
+namespace auxkit
+{
+// The formant-shaping curve.
+template <typename T>
+class WaveShaper
+{
+};
+} // namespace auxkit

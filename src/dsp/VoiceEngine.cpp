@@ -1,0 +1,3 @@
+#include "dsp/VoiceEngine.h"
+
+void VoiceEngine::process(const float*, float*, int) {}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using ValueToText = std::function<juce::String(float, int)>;
+
+// A parameter as the host sees it.
+template <typename T>
+struct ParameterSpec
+{
+    std::string id;
+    std::string name;
+    T defaultValue;
+    T minimum;
+    T maximum;
+    ValueToText valueToText;
+
+    std::unique_ptr<juce::AudioParameterFloat> createParameter() const;
+};
+
+template <>
+struct ParameterSpec<bool>
+{
+    std::string id;
+    std::string name;
+    bool defaultValue;
+};
+
+// One of the engine settings as stored in the settings tree.
+template <typename T>
+struct TreeParameterSpec
+{
+    juce::Identifier id;
+    T defaultValue;
+    T minimum;
+    T maximum;
+};
+
+template <>
+struct TreeParameterSpec<bool>
+{
+    juce::Identifier id;
+    bool defaultValue;
+};
+
+float normalisedToRatio(float t);
+float normalisedToPercent(float t);
+std::string formatDecibels(float decibels);
+juce::String percentValueText(float t);
+
+extern const juce::Identifier param;
+
+extern const ValueToText toPercentText;
+extern const ValueToText toDecibelText;
+extern const ValueToText toIntegerText;
+extern const ValueToText toQualityText;
+
+extern const ParameterSpec<bool> lowLatencyModeSpec;
+extern const ParameterSpec<int> newQualitySpec;
+extern const ParameterSpec<float> detectionHzLowSpec;
+extern const ParameterSpec<float> detectionHzHighSpec;
+extern const ParameterSpec<float> noisegateThresholdSpec;
+extern const ParameterSpec<int> zerocrossThresholdSpec;
+
+extern const TreeParameterSpec<bool> lowLatencyModeTreeSpec;
+extern const TreeParameterSpec<int> newQualityTreeSpec;
+extern const TreeParameterSpec<float> detectionHzLowTreeSpec;
+extern const TreeParameterSpec<float> detectionHzHighTreeSpec;
+extern const TreeParameterSpec<float> noisegateThresholdTreeSpec;
+extern const TreeParameterSpec<int> zerocrossThresholdTreeSpec;
+
+extern const ParameterSpec<float> gainSpec;
+extern const ParameterSpec<float> formantSpec;
+extern const ParameterSpec<float> pitchSpec;
+
+extern const juce::String wave_shaper;
+extern const juce::Identifier TessivoxValueTreeID;
+extern const juce::Identifier TessivoxInvisibleValueTreeID;
+
+extern const float minimumRatio;
+extern const float maximumRatio;
+
+// The product name that the state trees and the state version are named after.
+extern const char* const productName;

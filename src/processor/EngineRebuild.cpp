@@ -1,0 +1,3 @@
+#include "processor/OrvendaleAudioProcessor.h"
+
+void OrvendaleAudioProcessor::rebuildEngine() {}
