@@ -49,7 +49,6 @@ struct GatedRecorder
         }
         if (! entered.exchange(true, std::memory_order_acq_rel))
         {
-            entered.store(true, std::memory_order_release);
             while (! released.load(std::memory_order_acquire) && ! table.cancel.load(std::memory_order_relaxed))
                 std::this_thread::yield();
         }
@@ -114,7 +113,7 @@ TEST_F(GatedCurve, ResizeDuringAJobStopsItAndLeavesAZeroedIdleTable)
     ASSERT_TRUE(spinUntil(recorder.entered));
 
     table.resize(4096);
-    EXPECT_FALSE(table.worker.joinable() && table.worker.get_id() == std::this_thread::get_id());
+    EXPECT_FALSE(table.worker.joinable());
     EXPECT_TRUE(table.idle.load());
     {
         // Only the entry in flight was computed.
