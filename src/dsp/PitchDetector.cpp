@@ -103,6 +103,21 @@ float PitchDetector::process(const AlignedBuffer<float>& block, int n)
     return f0;
 }
 
+PitchDetector::Bounds PitchDetector::indexBounds() const
+{
+    const int k = fftSize / 2;
+    const float r = static_cast<float>(sampleRate);
+    const float h = static_cast<float>(sampleRate / 2);
+    const float l = static_cast<float>(fftSize) / r;
+    // With a usable range these stay inside the arrays; the clamps only make
+    // that explicit (and keep an unusable range from overflowing a cast).
+    const int hi = truncIndex(r / (std::floor(minF0 / l) * l), 1, k - 1);
+    const int lo = truncIndex(r / (std::ceil(maxF0 / l) * l), 0, hi);
+    const int a = truncIndex(2.0f * static_cast<float>(k - 1) * maxF0 / h, 1, k);
+    const int w = truncIndex(static_cast<float>(k - 1) * minF0 / h, 0, a - 1);
+    return { w, a, lo, hi };
+}
+
 float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
 {
     unvoiced = 1;
@@ -113,15 +128,9 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
     const int k = n / 2;
     const float r = static_cast<float>(sampleRate);
     const float h = static_cast<float>(sampleRate / 2);
-    const float l = static_cast<float>(n) / r;
     const float* mag = magnitudes.data;
-
-    // Index bounds; the usable-range check keeps them inside the arrays, the
-    // clamps only make that explicit.
-    const int hi = truncIndex(r / (std::floor(minF0 / l) * l), 1, k - 1);
-    const int lo = truncIndex(r / (std::ceil(maxF0 / l) * l), 0, hi);
-    const int a = truncIndex(2.0f * static_cast<float>(k - 1) * maxF0 / h, 1, k);
-    const int w = truncIndex(static_cast<float>(k - 1) * minF0 / h, 0, a - 1);
+    const Bounds bounds = indexBounds();
+    const int w = bounds.bandBegin, a = bounds.bandEnd, lo = bounds.peaksBegin, hi = bounds.peaksEnd;
 
     // Band spectrum, normalised to 0..1 over [w, a).
     sig::copy(mag, scratch.data, k);

@@ -33,6 +33,16 @@ public:
     // One estimate from a linear magnitude spectrum of N entries.
     float estimate(const AlignedBuffer<float>& magnitudes);
 
+    // Spectrum index ranges of the estimate, all half-open: the band that is
+    // normalised, the peaks of the voicing test, and the first dip search
+    // [0, peaksEnd).
+    struct Bounds
+    {
+        int bandBegin, bandEnd;
+        int peaksBegin, peaksEnd;
+    };
+    Bounds indexBounds() const;
+
     int shortOrder;
     int longOrder;
     int fftOrder;

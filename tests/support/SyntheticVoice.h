@@ -17,7 +17,7 @@ struct Voice
     double sampleRate = 48000.0;
     int length = 48000;         // samples
     double amplitude = 0.3;     // peak of the fundamental
-    double rolloff = 1.0;       // harmonic k has amplitude amplitude / k^rolloff
+    double rolloff = 2.0;       // harmonic k has amplitude amplitude / k^rolloff (-12 dB per octave, like a voice)
     double highestHarmonicHz = -1.0; // below 0: up to 0.45 * sampleRate
 };
 
