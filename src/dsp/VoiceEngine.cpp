@@ -8,7 +8,7 @@
 
 namespace
 {
-int hopsOf(const EngineSettings& s) { return std::max(s.hopSize, 1); }
+int hopOf(const EngineSettings& s) { return std::max(s.hopSize, 1); }
 
 float clampFactor(float factor, const float (&range)[2])
 {
@@ -32,7 +32,7 @@ VoiceEngine::VoiceEngine(const EngineSettings& s, auxkit::WaveShaper<float>* cur
       fftSize(1 << s.fftOrder),
       tableSize(1 << tableOrder),
       oversampling(1 << s.upsamplingStages),
-      hopSize(hopsOf(s)),
+      hopSize(hopOf(s)),
       sampleRate(s.sampleRate),
       minF0(s.minF0),
       maxF0(s.maxF0),
