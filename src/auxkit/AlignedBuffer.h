@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 // Owning, fixed-size, zero-filled array. Users read `size` and `data` directly.
 template <typename T>
 class AlignedBuffer
 {
+    static_assert(std::is_trivially_destructible<T>::value, "elements are never destroyed one by one");
+
 public:
     AlignedBuffer() = default;
 
     explicit AlignedBuffer(size_t count) : size(count), data(allocateZeroed(count)) {}
 
-    AlignedBuffer(const AlignedBuffer& other) : size(other.size), data(allocateZeroed(other.size))
-    {
-        std::copy(other.data, other.data + size, data);
-    }
+    // A copy of a released buffer has no storage either.
+    AlignedBuffer(const AlignedBuffer& other) : size(other.size), data(duplicate(other)) {}
 
     AlignedBuffer(AlignedBuffer&& other) noexcept : size(other.size), data(other.data)
     {
@@ -29,11 +31,7 @@ public:
     AlignedBuffer& operator=(const AlignedBuffer& other)
     {
         if (this != &other)
-        {
-            T* fresh = allocateZeroed(other.size);
-            std::copy(other.data, other.data + other.size, fresh);
-            adopt(fresh, other.size);
-        }
+            adopt(duplicate(other), other.size);
         return *this;
     }
 
@@ -72,7 +70,18 @@ private:
         if (count == 0)
             return nullptr;
         T* storage = std::allocator<T>().allocate(count);
-        std::uninitialized_fill_n(storage, count, T {});
+        // Value-initialisation zeroes every element, atomics included.
+        for (size_t i = 0; i < count; ++i)
+            ::new (static_cast<void*>(storage + i)) T();
+        return storage;
+    }
+
+    static T* duplicate(const AlignedBuffer& other)
+    {
+        if (other.data == nullptr)
+            return nullptr;
+        T* storage = std::allocator<T>().allocate(other.size);
+        std::uninitialized_copy(other.data, other.data + other.size, storage);
         return storage;
     }
 

@@ -2,37 +2,70 @@
 
 #include <algorithm>
 
+namespace
+{
+void store(std::atomic<float>* destination, const float* source, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        destination[k].store(source[k], std::memory_order_relaxed);
+}
+
+void load(float* destination, const std::atomic<float>* source, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        destination[k] = source[k].load(std::memory_order_relaxed);
+}
+} // namespace
+
 RingBuffer::RingBuffer(size_t count) : capacity(count), data(count) {}
 
 void RingBuffer::write(const float* samples, size_t n)
 {
-    if (capacity == 0)
+    const size_t c = capacity;
+    if (c == 0 || n == 0)
         return;
-    if (n > capacity)
+    const size_t i = writeIndex.load(std::memory_order_relaxed);
+    size_t next;
+    if (i + n < c)
     {
-        samples += n - capacity;
-        n = capacity;
+        store(data.data + i, samples, n);
+        next = i + n;
     }
-    size_t w = writeIndex.load(std::memory_order_relaxed);
-    const size_t first = std::min(n, capacity - w);
-    std::copy(samples, samples + first, data.data + w);
-    std::copy(samples + first, samples + n, data.data);
-    w += n;
-    if (w >= capacity)
-        w -= capacity;
-    writeIndex.store(w, std::memory_order_relaxed);
+    else if (i + n == c)
+    {
+        store(data.data + i, samples, n);
+        next = 0;
+    }
+    else if (n > c)
+    {
+        store(data.data, samples + (n - c), c);
+        next = 0;
+    }
+    else
+    {
+        const size_t first = c - i;
+        store(data.data + i, samples, first);
+        store(data.data, samples + first, n - first);
+        next = n - first;
+    }
+    writeIndex.store(next, std::memory_order_relaxed);
 }
 
-void RingBuffer::read(float* destination, size_t n) const
+void RingBuffer::read(float* destination, size_t count) const
 {
-    if (capacity == 0)
+    const size_t c = capacity;
+    if (c == 0)
         return;
-    n = std::min(n, capacity);
-    const size_t w = writeIndex.load(std::memory_order_relaxed);
-    size_t start = w + capacity - n;
-    if (start >= capacity)
-        start -= capacity;
-    const size_t first = std::min(n, capacity - start);
-    std::copy(data.data + start, data.data + start + first, destination);
-    std::copy(data.data, data.data + (n - first), destination + first);
+    count = std::min(count, c);
+    const size_t i = writeIndex.load(std::memory_order_relaxed);
+    if (i + count >= c)
+    {
+        const size_t first = c - i;
+        load(destination, data.data + i, first);
+        load(destination + first, data.data, count - first);
+    }
+    else
+    {
+        load(destination, data.data + i, count);
+    }
 }

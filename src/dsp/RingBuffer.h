@@ -3,8 +3,12 @@
 #include "auxkit/AlignedBuffer.h"
 
 #include <atomic>
+#include <cstddef>
 
-// Keeps the newest `capacity` samples of a stream.
+// Keeps the newest `capacity` samples of a stream. One thread writes; another
+// may read at the same time (the analyzer copy on the message thread): the
+// samples and the write index are relaxed atomics, so a concurrent copy never
+// tears a sample, though near the write position it may mix old and new ones.
 class RingBuffer
 {
 public:
@@ -13,10 +17,14 @@ public:
     // Appends n samples; of more than `capacity`, only the newest are kept.
     void write(const float* samples, size_t n);
 
-    // Copies the n newest samples, oldest first.
-    void read(float* destination, size_t n) const;
+    // Copies count samples starting at the oldest, wrapping at the end of the
+    // storage; a count above `capacity` is cut to `capacity`.
+    void read(float* destination, size_t count) const;
 
     size_t capacity;
     std::atomic<size_t> writeIndex { 0 };
-    AlignedBuffer<float> data;
+    AlignedBuffer<std::atomic<float>> data;
+
+    static_assert(std::atomic<float>::is_always_lock_free, "samples must be published without a lock");
+    static_assert(std::atomic<size_t>::is_always_lock_free, "the write index must be published without a lock");
 };

@@ -1,3 +1,53 @@
 #include "processor/OrvendaleAudioProcessor.h"
 
-void OrvendaleAudioProcessor::rebuildEngine() {}
+#include "dsp/RingBuffer.h"
+#include "dsp/VoiceEngine.h"
+#include "params/ParameterTable.h"
+#include "processor/EngineSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+void OrvendaleAudioProcessor::rebuildEngine()
+{
+    for (auto* listener : listeners)
+    {
+        std::lock_guard<std::mutex> lock(engineMutex);
+        listener->beforeEngineRebuild();
+    }
+
+    if (const auto* gain = parameters.getRawParameterValue(juce::String(gainSpec.id)))
+        gainDecibels.store(gain->load(std::memory_order_relaxed), std::memory_order_relaxed);
+
+    {
+        std::lock_guard<std::mutex> lock(engineMutex);
+        const double sampleRate = getSampleRate();
+        const auto settings = makeEngineSettings(parameters, invisibleValueTree, blockSize, sampleRate);
+
+        // Every kernel divides by the rate; before the host has given one
+        // (or for a nonsensical one) there is no engine and the audio path
+        // passes gained input.
+        if (std::isfinite(sampleRate) && sampleRate >= 1.0)
+        {
+            auto fresh = std::make_unique<VoiceEngine>(settings, waveShaper.get());
+            engine = std::move(fresh);
+            engine->detector.peakCountLimit = readSetting(invisibleValueTree, zerocrossThresholdTreeSpec);
+            engine->detector.gateDecibels = readSetting(invisibleValueTree, noisegateThresholdTreeSpec);
+        }
+        else
+        {
+            engine.reset();
+        }
+
+        const int octave = sampleRateOctave(static_cast<int>(sampleRate));
+        const size_t capacity = size_t { 1 } << std::min(octave + 11, 14);
+        analyzerBuffer = std::make_unique<AlignedBuffer<float>>(capacity);
+        analyzerRing = std::make_unique<RingBuffer>(capacity);
+    }
+
+    for (auto* listener : listeners)
+    {
+        std::lock_guard<std::mutex> lock(engineMutex);
+        listener->afterEngineRebuild();
+    }
+}
