@@ -110,9 +110,13 @@ TEST(PitchDetector, GateOpensAtMinus50Decibels)
         EXPECT_NEAR(d.levelDecibels.load(), c.decibels, 1e-3f);
         EXPECT_EQ(d.unvoiced == 0, c.passes) << c.decibels;
         if (c.passes)
+        {
             EXPECT_NEAR(d.f0, 200.0f, 2.0f);
+        }
         else
+        {
             EXPECT_EQ(d.f0, 425.0f);
+        }
     }
 }
 

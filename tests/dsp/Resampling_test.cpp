@@ -23,7 +23,9 @@ TEST(Upsampler, StageTapsAreTheCookbookLowPassAtTheDeviceNyquist)
             EXPECT_NEAR(t1[i], stage1[i], 1e-6f) << rate << " stage 1 tap " << i;
         }
         if (rate == 48000.0f)
+        {
             EXPECT_NEAR(t0[4], 8.7e-8f, 1e-8f); // -2 cos(pi/2) in single precision
+        }
     }
 }
 
