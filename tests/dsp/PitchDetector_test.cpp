@@ -110,9 +110,13 @@ TEST(PitchDetector, GateOpensAtMinus50Decibels)
         EXPECT_NEAR(d.levelDecibels.load(), c.decibels, 1e-3f);
         EXPECT_EQ(d.unvoiced == 0, c.passes) << c.decibels;
         if (c.passes)
+        {
             EXPECT_NEAR(d.f0, 200.0f, 2.0f);
+        }
         else
+        {
             EXPECT_EQ(d.f0, 425.0f);
+        }
     }
 }
 
@@ -200,4 +204,23 @@ TEST(PitchDetector, FindsTheF0OfASyntheticVoiceWithinOnePercent)
             EXPECT_EQ(d.unvoiced, 0) << rate << " Hz rate, f0 " << f0;
             EXPECT_NEAR(f0s.back(), f0, f0 * 0.01) << rate << " Hz rate";
         }
+}
+
+TEST(PitchDetector, FollowsASlowGlide)
+{
+    // 150 Hz to 300 Hz over one second, exponentially.
+    synthetic::Voice v;
+    v.f0 = 150.0;
+    v.f0End = 300.0;
+    v.length = 48000;
+    v.highestHarmonicHz = 8000.0;
+    PitchDetector d(10, 2, 48000, { 50.0f, 800.0f });
+    const std::vector<float> f0s = run(d, synthetic::makeVoice(v), 256);
+    for (size_t hop = 20; hop < f0s.size(); ++hop)
+    {
+        // The estimate speaks for the middle of the newest analysis windows.
+        const double at = static_cast<double>((hop + 1) * 256) - 768.0;
+        const double truth = 150.0 * std::pow(2.0, at / (v.length - 1));
+        ASSERT_NEAR(f0s[hop], truth, truth * 0.02) << "hop " << hop;
+    }
 }
