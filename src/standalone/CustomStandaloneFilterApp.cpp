@@ -1,6 +1,6 @@
 #include "standalone/CustomStandaloneFilterApp.h"
 
-#include "BinaryData.h"
+#include "standalone/EmbeddedFont.h"
 
 CustomStandaloneFilterApp::CustomStandaloneFilterApp()
 {
@@ -10,9 +10,7 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     options.folderName = "";
     options.osxLibrarySubFolder = "Application Support";
 
-    // The embedded font carries the Japanese texts on every system.
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface(juce::Typeface::createSystemTypefaceFor(
-        TessivoxBinary::NotoSansCJKjpTessivox_otf, static_cast<size_t>(TessivoxBinary::NotoSansCJKjpTessivox_otfSize)));
+    installEmbeddedFont();
 
     appProperties.setStorageParameters(options);
 }

@@ -28,6 +28,20 @@ private:
     juce::var value;
 };
 
+bool readStateFile(const juce::File& file, juce::MemoryBlock& data)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return false;
+    const auto size = in.getTotalLength();
+    // A size cap rather than an attempt to allocate whatever the file claims.
+    if (size < 0 || size > CustomStandalonePluginHolder::maxStateFileBytes)
+        return false;
+    return size == 0 || in.readIntoMemoryBlock(data, size) == static_cast<size_t>(size);
+}
+
 juce::String wildcardFor(const juce::String& suffix)
 {
     if (suffix.isEmpty())
@@ -197,32 +211,28 @@ void CustomStandalonePluginHolder::setLastFile(const juce::FileChooser& chooser)
 
 bool CustomStandalonePluginHolder::loadStateFile(const juce::File& file)
 {
-    if (processor == nullptr || file == juce::File() || file.isDirectory())
-        return false;
-
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return false;
-    const auto size = in.getTotalLength();
-    // A size cap rather than an attempt to allocate whatever the file claims.
-    if (size < 0 || size > maxStateFileBytes)
-        return false;
-
     juce::MemoryBlock data;
-    if (size > 0 && in.readIntoMemoryBlock(data, size) < static_cast<size_t>(size))
+    if (processor == nullptr || !readStateFile(file, data))
+    {
+        showWarning("Error whilst loading", "Couldn't read from the specified file!");
         return false;
-
+    }
+    // Whether the bytes hold a valid state is for the processor to decide.
     processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
     return true;
 }
 
 bool CustomStandalonePluginHolder::saveStateFile(const juce::File& file)
 {
-    if (processor == nullptr || file == juce::File())
-        return false;
     juce::MemoryBlock data;
-    processor->getStateInformation(data);
-    return file.replaceWithData(data.getData(), data.getSize());
+    if (processor != nullptr)
+        processor->getStateInformation(data);
+    if (processor == nullptr || file == juce::File() || !file.replaceWithData(data.getData(), data.getSize()))
+    {
+        showWarning("Error whilst saving", "Couldn't write to the specified file!");
+        return false;
+    }
+    return true;
 }
 
 void CustomStandalonePluginHolder::askUserToLoadState(const juce::String& fileSuffix)
@@ -231,8 +241,7 @@ void CustomStandalonePluginHolder::askUserToLoadState(const juce::String& fileSu
     if (!chooser.browseForFileToOpen())
         return;
     setLastFile(chooser);
-    if (!loadStateFile(chooser.getResult()))
-        showWarning("Error whilst loading", "Couldn't read from the specified file!");
+    loadStateFile(chooser.getResult());
 }
 
 void CustomStandalonePluginHolder::askUserToSaveState(const juce::String& fileSuffix)
@@ -241,8 +250,7 @@ void CustomStandalonePluginHolder::askUserToSaveState(const juce::String& fileSu
     if (!chooser.browseForFileToSave(true))
         return;
     setLastFile(chooser);
-    if (!saveStateFile(chooser.getResult()))
-        showWarning("Error whilst saving", "Couldn't write to the specified file!");
+    saveStateFile(chooser.getResult());
 }
 
 void CustomStandalonePluginHolder::showWarning(const juce::String& title, const juce::String& message)

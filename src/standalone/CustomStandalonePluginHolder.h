@@ -41,7 +41,7 @@ public:
     void setLastFile(const juce::FileChooser& chooser);
     void askUserToSaveState(const juce::String& fileSuffix = {});
     void askUserToLoadState(const juce::String& fileSuffix = {});
-    // Without the dialogs: false when the file cannot be read or written.
+    // The state-file work behind the dialogs; a failure shows the warning box and returns false.
     bool loadStateFile(const juce::File& file);
     bool saveStateFile(const juce::File& file);
     void showAudioSettingsDialog();

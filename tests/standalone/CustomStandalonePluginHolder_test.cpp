@@ -1,0 +1,323 @@
+#include "standalone/CustomStandalonePluginHolder.h"
+#include "standalone/EmbeddedFont.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+// Stereo in and out; its state is whatever bytes it was last given.
+class ProbeProcessor : public juce::AudioProcessor
+{
+public:
+    ProbeProcessor()
+        : juce::AudioProcessor(BusesProperties()
+                                   .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    {
+        state.append("default", 7);
+    }
+
+    const juce::String getName() const override { return "Probe"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        inputPeak = buffer.getMagnitude(0, 0, buffer.getNumSamples());
+        ++blocks;
+    }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destination) override { destination = state; }
+    void setStateInformation(const void* data, int size) override
+    {
+        state.replaceAll(data, static_cast<size_t>(size));
+        ++restores;
+    }
+
+    juce::MemoryBlock state;
+    int restores = 0;
+    float inputPeak = -1.0f;
+    int blocks = 0;
+};
+
+// Stands in for a sound card so that callbacks can be driven by hand.
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice() : juce::AudioIODevice("Fake", "Fake") {}
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return { "L", "R" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
+    int getDefaultBufferSize() override { return 256; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start(juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 256; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
+// Captures the warning boxes instead of opening them.
+class TestHolder : public CustomStandalonePluginHolder
+{
+public:
+    explicit TestHolder(juce::PropertySet* settingsToUse)
+        : CustomStandalonePluginHolder({}, settingsToUse, [] { return std::make_unique<ProbeProcessor>(); })
+    {
+        // Whatever the machine has, the tests drive the callbacks themselves.
+        deviceManager.closeAudioDevice();
+    }
+
+    ProbeProcessor& probe() { return *static_cast<ProbeProcessor*>(processor.get()); }
+
+    // One callback of the given size with every input sample at 0.5.
+    void runCallback(int numSamples)
+    {
+        std::vector<float> inL(static_cast<size_t>(numSamples), 0.5f), inR = inL;
+        std::vector<float> outL(static_cast<size_t>(numSamples), 1.0f), outR = outL;
+        const float* inputs[] = { inL.data(), inR.data() };
+        float* outputs[] = { outL.data(), outR.data() };
+        audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, numSamples, {});
+        lastOutputPeak = juce::FloatVectorOperations::findMaximum(outL.data(), numSamples);
+    }
+
+    juce::StringArray warnings;
+    float lastOutputPeak = 0.0f;
+
+protected:
+    void showWarning(const juce::String& title, const juce::String& message) override
+    {
+        warnings.add(title + " / " + message);
+    }
+};
+
+class HolderSettingsTest : public testing::Test
+{
+protected:
+    HolderSettingsTest()
+    {
+        folder.createDirectory();
+        settings = makeSettings();
+    }
+    ~HolderSettingsTest() override { folder.deleteRecursively(); }
+
+    std::unique_ptr<juce::PropertiesFile> makeSettings()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Tessivox";
+        options.filenameSuffix = ".settings";
+        options.millisecondsBeforeSaving = -1;
+        return std::make_unique<juce::PropertiesFile>(file, options);
+    }
+
+    // Saves and reads the file back, so values go through their stored text.
+    void reopenSettings()
+    {
+        ASSERT_TRUE(settings->save());
+        settings = makeSettings();
+    }
+
+    juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("tessivox-holder", "", false) };
+    juce::File file { folder.getChildFile("Tessivox.settings") };
+    std::unique_ptr<juce::PropertiesFile> settings;
+};
+
+juce::String base64Of(const char* text)
+{
+    juce::MemoryBlock block(text, std::strlen(text));
+    return block.toBase64Encoding();
+}
+
+juce::String textOf(const juce::MemoryBlock& block) { return block.toString(); }
+} // namespace
+
+TEST_F(HolderSettingsTest, FirstStartIsUnmutedKeepsDefaultsAndSaysCreatedOnce)
+{
+    testing::internal::CaptureStdout();
+    TestHolder holder(settings.get());
+    const auto out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out, "created\n");
+    EXPECT_FALSE(static_cast<bool>(holder.shouldMuteInput.getValue())) << "a missing key reads as not muted";
+    EXPECT_EQ(holder.probe().restores, 0);
+    EXPECT_TRUE(holder.processorHasPotentialFeedbackLoop);
+    EXPECT_EQ(holder.player.getCurrentProcessor(), holder.processor.get());
+}
+
+TEST_F(HolderSettingsTest, StoredMuteStartsMutedAndFeedsSilenceWhileTheDeviceRuns)
+{
+    settings->setValue("shouldMuteInput", "1");
+    reopenSettings();
+    TestHolder holder(settings.get());
+    ASSERT_TRUE(static_cast<bool>(holder.shouldMuteInput.getValue()));
+
+    FakeDevice device;
+    holder.audioDeviceAboutToStart(&device);
+    holder.runCallback(256);
+    EXPECT_EQ(holder.probe().blocks, 1);
+    EXPECT_EQ(holder.probe().inputPeak, 0.0f);
+
+    // The audio thread sees a change of the value at once, not after the message loop runs.
+    holder.shouldMuteInput = false;
+    holder.runCallback(256);
+    EXPECT_EQ(holder.probe().inputPeak, 0.5f);
+    holder.shouldMuteInput = true;
+    holder.runCallback(128);
+    EXPECT_EQ(holder.probe().inputPeak, 0.0f);
+
+    // A block longer than the silent buffer gives silence instead of a read past its end.
+    const int blocksBefore = holder.probe().blocks;
+    holder.runCallback(1024);
+    EXPECT_EQ(holder.probe().blocks, blocksBefore);
+    EXPECT_EQ(holder.lastOutputPeak, 0.0f);
+    holder.audioDeviceStopped();
+}
+
+TEST_F(HolderSettingsTest, DestructorStoresTheMuteFlagAndTheDeviceSetUp)
+{
+    {
+        TestHolder holder(settings.get());
+        holder.shouldMuteInput = true;
+    }
+    reopenSettings();
+    EXPECT_EQ(settings->getValue("shouldMuteInput"), "1");
+    EXPECT_TRUE(settings->containsKey("audioSetup"));
+    EXPECT_FALSE(settings->containsKey("filterState")) << "only the window's close button stores the state";
+
+    TestHolder again(settings.get());
+    EXPECT_TRUE(static_cast<bool>(again.shouldMuteInput.getValue()));
+}
+
+TEST_F(HolderSettingsTest, FilterStateIsRestoredAndBadTextIgnored)
+{
+    struct Case
+    {
+        juce::String stored;
+        int restores;
+        const char* state;
+    };
+    const Case cases[] = {
+        { base64Of("saved state"), 1, "saved state" },
+        { "", 0, "default" },
+        { "0.", 0, "default" },
+        { "not base 64 at all", 0, "default" },
+    };
+    for (const auto& c : cases)
+    {
+        settings->setValue("filterState", c.stored);
+        reopenSettings();
+        TestHolder holder(settings.get());
+        EXPECT_EQ(holder.probe().restores, c.restores) << c.stored;
+        EXPECT_EQ(textOf(holder.probe().state), c.state) << c.stored;
+    }
+}
+
+TEST_F(HolderSettingsTest, SavedStateRoundTripsThroughSettingsAndStateFiles)
+{
+    const auto stateFile = folder.getChildFile("state.bin");
+    {
+        TestHolder holder(settings.get());
+        holder.probe().state = juce::MemoryBlock("\x01\x02\0\x03zz", 6);
+        holder.savePluginState();
+        EXPECT_TRUE(holder.saveStateFile(stateFile));
+        EXPECT_TRUE(holder.warnings.isEmpty());
+    }
+
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE(stateFile.loadFileAsData(onDisk));
+    EXPECT_EQ(onDisk, juce::MemoryBlock("\x01\x02\0\x03zz", 6)) << "a state file is the bare block";
+
+    reopenSettings();
+    TestHolder fromSettings(settings.get());
+    EXPECT_EQ(fromSettings.probe().state, onDisk);
+
+    fromSettings.probe().state = juce::MemoryBlock("other", 5);
+    EXPECT_TRUE(fromSettings.loadStateFile(stateFile));
+    EXPECT_EQ(fromSettings.probe().state, onDisk);
+}
+
+TEST_F(HolderSettingsTest, UnreadableStateFilesWarnAndKeepTheState)
+{
+    const auto missing = folder.getChildFile("missing.bin");
+    // Sparse: claims 3 GB without using the disk.
+    const auto huge = folder.getChildFile("huge.bin");
+    {
+        std::ofstream out(huge.getFullPathName().toStdString(), std::ios::binary);
+        out.seekp(3LL * 1024 * 1024 * 1024);
+        out.put('\0');
+    }
+    ASSERT_GT(huge.getSize(), CustomStandalonePluginHolder::maxStateFileBytes);
+
+    TestHolder holder(settings.get());
+    for (const auto& f : { juce::File(), folder, missing, huge })
+    {
+        EXPECT_FALSE(holder.loadStateFile(f)) << f.getFullPathName();
+        EXPECT_EQ(textOf(holder.probe().state), "default");
+        EXPECT_EQ(holder.probe().restores, 0);
+    }
+    ASSERT_EQ(holder.warnings.size(), 4);
+    EXPECT_EQ(holder.warnings[0], "Error whilst loading / Couldn't read from the specified file!");
+
+    EXPECT_FALSE(holder.saveStateFile(folder));
+    EXPECT_EQ(holder.warnings[4], "Error whilst saving / Couldn't write to the specified file!");
+}
+
+TEST_F(HolderSettingsTest, LastStateFileFallsBackToDocuments)
+{
+    TestHolder holder(settings.get());
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    EXPECT_EQ(holder.getLastFile(), documents);
+    settings->setValue("lastStateFile", "relative/name.bin");
+    EXPECT_EQ(holder.getLastFile(), documents);
+    settings->setValue("lastStateFile", folder.getChildFile("a.bin").getFullPathName());
+    EXPECT_EQ(holder.getLastFile(), folder.getChildFile("a.bin"));
+
+    CustomStandalonePluginHolder withoutSettings({}, nullptr, [] { return std::make_unique<ProbeProcessor>(); });
+    EXPECT_EQ(withoutSettings.getLastFile(), documents);
+}
+
+TEST(EmbeddedFont, HoldsTheJapaneseTextsOfTheProgram)
+{
+    auto typeface = createEmbeddedTypeface();
+    ASSERT_NE(typeface, nullptr);
+    EXPECT_EQ(typeface->getName(), "Noto Sans CJK JP");
+
+    const juce::String texts[] = {
+        juce::String::fromUTF8(u8"ミュート状態です。解除するには Mute audio input チェックを外してください。"),
+        juce::String::fromUTF8(u8"処理が追いついていないためノイズが発生する場合があります。"),
+        juce::String::fromUTF8(u8"Option -> SampleRate を下げるか Option -> BufferSize を上げるか "),
+        juce::String::fromUTF8(u8"Config -> Quality を下げてみてください。"),
+    };
+    for (const auto& text : texts)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions(text, glyphs, offsets);
+        ASSERT_EQ(glyphs.size(), text.length());
+        for (int i = 0; i < glyphs.size(); ++i)
+        {
+            if (text[i] != ' ')
+                EXPECT_GT(glyphs[i], 0) << "no glyph for U+" << juce::String::toHexString((int) text[i]);
+        }
+    }
+}
