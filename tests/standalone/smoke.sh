@@ -56,7 +56,8 @@ jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/j
 jack_pid=$!
 wait_for 100 jack_lsp || fail "jackd did not start"
 
-# Fresh settings folder, with the JACK device chosen up front.
+# Fresh settings folder, with the JACK device chosen up front and a window
+# position left over from a display that is no longer there.
 export HOME="$work/home"
 settings="$HOME/.Tessivox/Tessivox.settings"
 mkdir -p "$(dirname "$settings")"
@@ -67,6 +68,8 @@ cat >"$settings" <<'XML'
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
                  audioDeviceRate="48000" audioDeviceBufferSize="256"/>
   </VALUE>
+  <VALUE name="windowX" val="-5000"/>
+  <VALUE name="windowY" val="-5000"/>
 </PROPERTIES>
 XML
 
@@ -85,8 +88,11 @@ sleep 3
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended while processing audio"
 jack_lsp | grep -q '^Tessivox:in_1' || fail "the program left JACK while processing audio"
 
-# The close button sits at the right end of the program's own title bar.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] \
+  || fail "the window at $X,$Y is not on the display"
+
+# The close button sits at the right end of the program's own title bar.
 xdotool mousemove --window "$window" $((WIDTH - 13)) 12 click 1
 
 for ((i = 0; i < 150; i++)); do
@@ -103,4 +109,5 @@ for key in filterState audioSetup windowX windowY shouldMuteInput; do
   grep -q "name=\"$key\"" "$settings" || fail "settings file lacks \"$key\""
 done
 grep -q 'deviceType="JACK"' "$settings" || fail "the stored device set-up is not the JACK one"
+grep -q "name=\"windowX\" val=\"$X\"" "$settings" || fail "the stored windowX is not where the window was"
 echo "smoke: passed"
