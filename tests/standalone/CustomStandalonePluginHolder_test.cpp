@@ -35,8 +35,9 @@ protected:
         settings = makeSettings();
     }
 
+    // Unique per test: CTest runs the cases as parallel processes.
     juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("tessivox-holder", "", false) };
+                            .getChildFile("tessivox-holder-" + juce::Uuid().toString()) };
     juce::File file { folder.getChildFile("Tessivox.settings") };
     std::unique_ptr<juce::PropertiesFile> settings;
 };
