@@ -56,8 +56,9 @@ jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/j
 jack_pid=$!
 wait_for 100 jack_lsp || fail "jackd did not start"
 
-# Fresh settings folder, with the JACK device chosen up front and a window
-# position left over from a display that is no longer there.
+# Fresh settings folder, with the JACK device chosen up front, a window
+# position left over from a display that is no longer there and an (empty)
+# stored state for "Reset to default state" to remove.
 export HOME="$work/home"
 settings="$HOME/.Tessivox/Tessivox.settings"
 mkdir -p "$(dirname "$settings")"
@@ -68,6 +69,7 @@ cat >"$settings" <<'XML'
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
                  audioDeviceRate="48000" audioDeviceBufferSize="256"/>
   </VALUE>
+  <VALUE name="filterState" val="0."/>
   <VALUE name="windowX" val="-5000"/>
   <VALUE name="windowY" val="-5000"/>
 </PROPERTIES>
@@ -87,6 +89,16 @@ wait_for 100 sh -c 'jack_lsp -c | grep -A1 "^Tessivox:out_1" | grep -q "system:p
 sleep 3
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended while processing audio"
 jack_lsp | grep -q '^Tessivox:in_1' || fail "the program left JACK while processing audio"
+
+# "Reset to default state", the last item of the Options menu, while audio runs:
+# the processor and its editor are rebuilt and the stored state goes.
+xdotool mousemove --window "$window" 30 12 click 1
+timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
+xdotool key Up Return
+wait_for 100 sh -c "! grep -q 'name=\"filterState\"' '$settings'" || fail "the reset did not remove \"filterState\""
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended on reset"
+wait_for 50 sh -c 'jack_lsp -c | grep -A1 "^Tessivox:out_1" | grep -q "system:playback_1"' \
+  || fail "no audio through JACK after the reset"
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] \
