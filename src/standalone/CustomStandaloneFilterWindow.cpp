@@ -1,0 +1,118 @@
+#include "standalone/CustomStandaloneFilterWindow.h"
+
+#include "standalone/MainContentComponent.h"
+
+namespace
+{
+constexpr int unsetPosition = -100;
+}
+
+CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& title, juce::Colour backgroundColour,
+                                                           juce::PropertySet* settings)
+    : juce::DocumentWindow(title, backgroundColour, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+{
+    setTitleBarButtonsRequired(juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+
+    // The button lives in the title bar, not in the content.
+    juce::Component::addAndMakeVisible(optionsButton);
+    optionsButton.addListener(this);
+    optionsButton.setTriggeredOnMouseDown(true);
+
+    pluginHolder = std::make_unique<CustomStandalonePluginHolder>(notification.getHandle(), settings);
+
+    setContentOwned(new MainContentComponent(*this, notification), true);
+    setResizable(false, false);
+
+    if (auto* props = pluginHolder->settings)
+    {
+        const int x = props->getIntValue("windowX", unsetPosition);
+        const int y = props->getIntValue("windowY", unsetPosition);
+        const juce::Rectangle<int> stored(x, y, getWidth(), getHeight());
+        // A position from another display layout would leave the window out of reach.
+        if (x != unsetPosition && y != unsetPosition && isPlacedOnADisplay(stored, getTitleBarHeight()))
+            setBoundsConstrained(stored);
+        else
+            centreWithSize(getWidth(), getHeight());
+    }
+    else
+    {
+        centreWithSize(getWidth(), getHeight());
+    }
+}
+
+CustomStandaloneFilterWindow::~CustomStandaloneFilterWindow()
+{
+    if (auto* props = pluginHolder->settings)
+    {
+        props->setValue("windowX", getX());
+        props->setValue("windowY", getY());
+    }
+    pluginHolder->stopPlaying();
+    clearContentComponent();
+    pluginHolder = nullptr;
+}
+
+bool CustomStandaloneFilterWindow::isPlacedOnADisplay(juce::Rectangle<int> bounds, int titleBarHeight)
+{
+    const auto titleBar = bounds.withHeight(juce::jmax(1, titleBarHeight));
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.userArea.intersects(titleBar))
+            return true;
+    return false;
+}
+
+void CustomStandaloneFilterWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    optionsButton.setBounds(8, 6, 60, getTitleBarHeight() - 8);
+}
+
+void CustomStandaloneFilterWindow::closeButtonPressed()
+{
+    pluginHolder->savePluginState();
+    juce::JUCEApplicationBase::quit();
+}
+
+CustomStandalonePluginHolder* CustomStandaloneFilterWindow::getPluginHolder() { return pluginHolder.get(); }
+
+void CustomStandaloneFilterWindow::buttonClicked(juce::Button*)
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, "Audio Settings...");
+    menu.addSeparator();
+    menu.addItem(2, "Save current state...");
+    menu.addItem(3, "Load a saved state...");
+    menu.addSeparator();
+    menu.addItem(4, "Reset to default state");
+    menu.showMenuAsync(juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent(menuCallback, this));
+}
+
+void CustomStandaloneFilterWindow::menuCallback(int result, CustomStandaloneFilterWindow* window)
+{
+    if (window != nullptr && result != 0)
+        window->handleMenuResult(result);
+}
+
+void CustomStandaloneFilterWindow::handleMenuResult(int result)
+{
+    switch (result)
+    {
+        case 1: pluginHolder->showAudioSettingsDialog(); break;
+        case 2: pluginHolder->askUserToSaveState({}); break;
+        case 3: pluginHolder->askUserToLoadState({}); break;
+        case 4: resetToDefaultState(); break;
+        default: break;
+    }
+}
+
+void CustomStandaloneFilterWindow::resetToDefaultState()
+{
+    pluginHolder->stopPlaying();
+    clearContentComponent();
+    pluginHolder->deletePlugin();
+    if (auto* props = pluginHolder->settings)
+        props->removeValue("filterState");
+    pluginHolder->createPlugin();
+    setContentOwned(new MainContentComponent(*this, notification), true);
+    pluginHolder->startPlaying();
+}

@@ -1,0 +1,287 @@
+#include "standalone/CustomStandalonePluginHolder.h"
+
+#include <iostream>
+
+namespace
+{
+// The mute flag's value source: every write, from the settings dialog's toggle
+// or from the settings file, also lands in an atomic the audio thread can read.
+class MuteFlagSource : public juce::Value::ValueSource
+{
+public:
+    explicit MuteFlagSource(bool initial) : value(initial) { flag.store(initial, std::memory_order_relaxed); }
+
+    juce::var getValue() const override { return value; }
+
+    void setValue(const juce::var& newValue) override
+    {
+        if (newValue.equalsWithSameType(value))
+            return;
+        value = newValue;
+        flag.store(static_cast<bool>(newValue), std::memory_order_relaxed);
+        sendChangeMessage(false);
+    }
+
+    std::atomic<bool> flag { false };
+
+private:
+    juce::var value;
+};
+
+bool readStateFile(const juce::File& file, juce::MemoryBlock& data)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return false;
+    const auto size = in.getTotalLength();
+    // A size cap rather than an attempt to allocate whatever the file claims.
+    if (size < 0 || size > CustomStandalonePluginHolder::maxStateFileBytes)
+        return false;
+    return size == 0 || in.readIntoMemoryBlock(data, size) == static_cast<size_t>(size);
+}
+
+juce::String wildcardFor(const juce::String& suffix)
+{
+    if (suffix.isEmpty())
+        return {};
+    return suffix.startsWithChar('.') ? "*" + suffix : "*." + suffix;
+}
+} // namespace
+
+CustomStandalonePluginHolder::CustomStandalonePluginHolder(NotificationHandle handle, juce::PropertySet* settingsToUse,
+                                                           ProcessorFactory processorFactory)
+    : notification(handle), settings(settingsToUse), factory(std::move(processorFactory))
+{
+    auto* source = new MuteFlagSource(true);
+    muteFlag = &source->flag;
+    shouldMuteInput.referTo(juce::Value(source));
+
+    std::cout << "created" << std::endl;
+
+    createPlugin();
+    init(true);
+}
+
+CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
+{
+    stopTimer();
+    deletePlugin();
+    saveAudioDeviceState();
+    deviceManager.removeMidiInputDeviceCallback({}, &player);
+    deviceManager.removeAudioCallback(this);
+}
+
+void CustomStandalonePluginHolder::init(bool enableAudioInput)
+{
+    deviceManager.addAudioCallback(this);
+    deviceManager.addMidiInputDeviceCallback({}, &player);
+    reloadAudioDeviceState(enableAudioInput);
+    reloadPluginState();
+    startPlaying();
+}
+
+void CustomStandalonePluginHolder::reloadAudioDeviceState(bool enableAudioInput)
+{
+    std::unique_ptr<juce::XmlElement> savedState;
+    if (settings != nullptr)
+    {
+        savedState = settings->getXmlValue("audioSetup");
+        shouldMuteInput.setValue(settings->getBoolValue("shouldMuteInput", false));
+    }
+
+    const int inputs = processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
+    const int outputs = processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
+    // A device that cannot be opened leaves the program running without audio.
+    deviceManager.initialise(enableAudioInput ? inputs : 0, outputs, savedState.get(), true, {}, nullptr);
+}
+
+void CustomStandalonePluginHolder::saveAudioDeviceState()
+{
+    if (settings == nullptr)
+        return;
+    const auto xml = deviceManager.createStateXml();
+    settings->setValue("audioSetup", xml.get());
+    settings->setValue("shouldMuteInput", static_cast<bool>(shouldMuteInput.getValue()));
+}
+
+void CustomStandalonePluginHolder::reloadPluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+    juce::MemoryBlock data;
+    if (data.fromBase64Encoding(settings->getValue("filterState")) && data.getSize() > 0
+        && data.getSize() <= static_cast<size_t>(maxStateFileBytes))
+        processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+}
+
+void CustomStandalonePluginHolder::savePluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+    juce::MemoryBlock data;
+    processor->getStateInformation(data);
+    settings->setValue("filterState", data.toBase64Encoding());
+}
+
+void CustomStandalonePluginHolder::createPlugin()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    auto created = factory ? factory() : std::unique_ptr<juce::AudioProcessor>(createPluginFilter());
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    processor = std::move(created);
+    jassert(processor != nullptr);
+    if (processor == nullptr)
+        return;
+
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails(44100, 512);
+    processorHasPotentialFeedbackLoop =
+        processor->getMainBusNumInputChannels() >= 1 && processor->getMainBusNumOutputChannels() >= 1;
+}
+
+void CustomStandalonePluginHolder::deletePlugin()
+{
+    stopPlaying();
+    processor = nullptr;
+}
+
+void CustomStandalonePluginHolder::startPlaying() { player.setProcessor(processor.get()); }
+
+void CustomStandalonePluginHolder::stopPlaying() { player.setProcessor(nullptr); }
+
+void CustomStandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* device)
+{
+    emptyBuffer.setSize(device->getActiveInputChannels().countNumberOfSetBits(),
+                        device->getCurrentBufferSizeSamples());
+    emptyBuffer.clear();
+    player.audioDeviceAboutToStart(device);
+    player.setMidiOutput(deviceManager.getDefaultMidiOutput());
+}
+
+void CustomStandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput(nullptr);
+    player.audioDeviceStopped();
+    emptyBuffer.setSize(0, 0);
+}
+
+void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData,
+                                                                    int numInputChannels,
+                                                                    float* const* outputChannelData,
+                                                                    int numOutputChannels, int numSamples,
+                                                                    const juce::AudioIODeviceCallbackContext& context)
+{
+    if (muteFlag->load(std::memory_order_relaxed))
+    {
+        if (numInputChannels > emptyBuffer.getNumChannels() || numSamples > emptyBuffer.getNumSamples())
+        {
+            // A block larger than the device announced: output silence rather
+            // than let the player read past the silent buffer.
+            for (int channel = 0; channel < numOutputChannels; ++channel)
+                if (outputChannelData[channel] != nullptr)
+                    juce::FloatVectorOperations::clear(outputChannelData[channel], numSamples);
+            return;
+        }
+        emptyBuffer.clear();
+        inputChannelData = emptyBuffer.getArrayOfReadPointers();
+    }
+
+    player.audioDeviceIOCallbackWithContext(inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                            numSamples, context);
+}
+
+juce::File CustomStandalonePluginHolder::getLastFile() const
+{
+    if (settings != nullptr)
+    {
+        const auto path = settings->getValue("lastStateFile");
+        if (juce::File::isAbsolutePath(path))
+            return juce::File(path);
+    }
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+}
+
+void CustomStandalonePluginHolder::setLastFile(const juce::FileChooser& chooser)
+{
+    if (settings != nullptr)
+        settings->setValue("lastStateFile", chooser.getResult().getFullPathName());
+}
+
+bool CustomStandalonePluginHolder::loadStateFile(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (processor == nullptr || !readStateFile(file, data))
+    {
+        showWarning("Error whilst loading", "Couldn't read from the specified file!");
+        return false;
+    }
+    // Whether the bytes hold a valid state is for the processor to decide.
+    processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    return true;
+}
+
+bool CustomStandalonePluginHolder::saveStateFile(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (processor != nullptr)
+        processor->getStateInformation(data);
+    if (processor == nullptr || file == juce::File() || !file.replaceWithData(data.getData(), data.getSize()))
+    {
+        showWarning("Error whilst saving", "Couldn't write to the specified file!");
+        return false;
+    }
+    return true;
+}
+
+void CustomStandalonePluginHolder::askUserToLoadState(const juce::String& fileSuffix)
+{
+    juce::FileChooser chooser("Load a saved state", getLastFile(), wildcardFor(fileSuffix));
+    if (!chooser.browseForFileToOpen())
+        return;
+    setLastFile(chooser);
+    loadStateFile(chooser.getResult());
+}
+
+void CustomStandalonePluginHolder::askUserToSaveState(const juce::String& fileSuffix)
+{
+    juce::FileChooser chooser("Save current state", getLastFile(), wildcardFor(fileSuffix));
+    if (!chooser.browseForFileToSave(true))
+        return;
+    setLastFile(chooser);
+    saveStateFile(chooser.getResult());
+}
+
+void CustomStandalonePluginHolder::showWarning(const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+void CustomStandalonePluginHolder::showAudioSettingsDialog()
+{
+    int inputs = 0;
+    int outputs = 0;
+    bool midiOut = false;
+    if (processor != nullptr)
+    {
+        if (auto* bus = processor->getBus(true, 0))
+            inputs = bus->getDefaultLayout().size();
+        if (auto* bus = processor->getBus(false, 0))
+            outputs = bus->getDefaultLayout().size();
+        midiOut = processor->producesMidi();
+    }
+
+    auto* content = new juce::AudioDeviceSelectorComponent(deviceManager, inputs, inputs, outputs, outputs, false,
+                                                           midiOut, true, false);
+    content->setSize(500, 550);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned(content);
+    options.dialogTitle = "Audio/MIDI Settings";
+    options.dialogBackgroundColour = content->getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.launchAsync();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "standalone/Notification.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Owns the processor, the audio devices and the player, and keeps their
+// set-up and the processor state in the user settings.
+class CustomStandalonePluginHolder : public juce::AudioIODeviceCallback, public juce::Timer
+{
+public:
+    // Builds the processor; empty means the plug-in's own factory.
+    using ProcessorFactory = std::function<std::unique_ptr<juce::AudioProcessor>()>;
+
+    CustomStandalonePluginHolder(NotificationHandle handle, juce::PropertySet* settingsToUse,
+                                 ProcessorFactory processorFactory = {});
+    ~CustomStandalonePluginHolder() override;
+
+    void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                          float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                          const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+    virtual void createPlugin();
+    virtual void deletePlugin();
+    void timerCallback() override {}
+
+    void init(bool enableAudioInput);
+    void reloadAudioDeviceState(bool enableAudioInput);
+    void saveAudioDeviceState();
+    void reloadPluginState();
+    void savePluginState();
+    void startPlaying();
+    void stopPlaying();
+
+    juce::File getLastFile() const;
+    void setLastFile(const juce::FileChooser& chooser);
+    void askUserToSaveState(const juce::String& fileSuffix = {});
+    void askUserToLoadState(const juce::String& fileSuffix = {});
+    // The state-file work behind the dialogs; a failure shows the warning box and returns false.
+    bool loadStateFile(const juce::File& file);
+    bool saveStateFile(const juce::File& file);
+    void showAudioSettingsDialog();
+
+    // Real states are a few kilobytes; anything near this is not one of ours.
+    static constexpr juce::int64 maxStateFileBytes = 64 * 1024 * 1024;
+
+    NotificationHandle notification;
+    juce::PropertySet* settings;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer player;
+    bool processorHasPotentialFeedbackLoop = true;
+    juce::Value shouldMuteInput;
+    juce::AudioBuffer<float> emptyBuffer;
+
+protected:
+    virtual void showWarning(const juce::String& title, const juce::String& message);
+
+private:
+    ProcessorFactory factory;
+    // Kept equal to shouldMuteInput by its value source; read by the audio thread.
+    std::atomic<bool>* muteFlag = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE(CustomStandalonePluginHolder)
+};

@@ -1,0 +1,197 @@
+#include "standalone/CustomStandalonePluginHolder.h"
+#include "standalone/HolderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+using namespace holdertest;
+
+class HolderSettingsTest : public testing::Test
+{
+protected:
+    HolderSettingsTest()
+    {
+        folder.createDirectory();
+        settings = makeSettings();
+    }
+    ~HolderSettingsTest() override { folder.deleteRecursively(); }
+
+    std::unique_ptr<juce::PropertiesFile> makeSettings()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Tessivox";
+        options.filenameSuffix = ".settings";
+        options.millisecondsBeforeSaving = -1;
+        return std::make_unique<juce::PropertiesFile>(file, options);
+    }
+
+    // Saves and reads the file back, so values go through their stored text.
+    void reopenSettings()
+    {
+        ASSERT_TRUE(settings->save());
+        settings = makeSettings();
+    }
+
+    // Unique per test: CTest runs the cases as parallel processes.
+    juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("tessivox-holder-" + juce::Uuid().toString()) };
+    juce::File file { folder.getChildFile("Tessivox.settings") };
+    std::unique_ptr<juce::PropertiesFile> settings;
+};
+
+juce::String base64Of(const char* text)
+{
+    juce::MemoryBlock block(text, std::strlen(text));
+    return block.toBase64Encoding();
+}
+
+juce::String textOf(const juce::MemoryBlock& block) { return block.toString(); }
+} // namespace
+
+TEST_F(HolderSettingsTest, FirstStartIsUnmutedKeepsDefaultsAndSaysCreatedOnce)
+{
+    testing::internal::CaptureStdout();
+    TestHolder holder(settings.get());
+    const auto out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(out, "created\n");
+    EXPECT_FALSE(static_cast<bool>(holder.shouldMuteInput.getValue())) << "a missing key reads as not muted";
+    EXPECT_EQ(holder.probe().restores, 0);
+    EXPECT_TRUE(holder.processorHasPotentialFeedbackLoop);
+    EXPECT_EQ(holder.player.getCurrentProcessor(), holder.processor.get());
+}
+
+TEST_F(HolderSettingsTest, StoredMuteStartsMutedAndFeedsSilenceWhileTheDeviceRuns)
+{
+    settings->setValue("shouldMuteInput", "1");
+    reopenSettings();
+    TestHolder holder(settings.get());
+    ASSERT_TRUE(static_cast<bool>(holder.shouldMuteInput.getValue()));
+
+    FakeDevice device;
+    holder.audioDeviceAboutToStart(&device);
+    holder.runCallback(256);
+    EXPECT_EQ(holder.probe().blocks, 1);
+    EXPECT_EQ(holder.probe().inputPeak, 0.0f);
+
+    // The audio thread sees a change of the value at once, not after the message loop runs.
+    holder.shouldMuteInput = false;
+    holder.runCallback(256);
+    EXPECT_EQ(holder.probe().inputPeak, 0.5f);
+    holder.shouldMuteInput = true;
+    holder.runCallback(128);
+    EXPECT_EQ(holder.probe().inputPeak, 0.0f);
+
+    // A block longer than the silent buffer gives silence instead of a read past its end.
+    const int blocksBefore = holder.probe().blocks;
+    holder.runCallback(1024);
+    EXPECT_EQ(holder.probe().blocks, blocksBefore);
+    EXPECT_EQ(holder.lastOutputPeak, 0.0f);
+    holder.audioDeviceStopped();
+}
+
+TEST_F(HolderSettingsTest, DestructorStoresTheMuteFlagAndTheDeviceSetUp)
+{
+    {
+        TestHolder holder(settings.get());
+        holder.shouldMuteInput = true;
+    }
+    reopenSettings();
+    EXPECT_EQ(settings->getValue("shouldMuteInput"), "1");
+    EXPECT_TRUE(settings->containsKey("audioSetup"));
+    EXPECT_FALSE(settings->containsKey("filterState")) << "only the window's close button stores the state";
+
+    TestHolder again(settings.get());
+    EXPECT_TRUE(static_cast<bool>(again.shouldMuteInput.getValue()));
+}
+
+TEST_F(HolderSettingsTest, FilterStateIsRestoredAndBadTextIgnored)
+{
+    struct Case
+    {
+        juce::String stored;
+        int restores;
+        const char* state;
+    };
+    const Case cases[] = {
+        { base64Of("saved state"), 1, "saved state" },
+        { "", 0, "default" },
+        { "0.", 0, "default" },
+        { "not base 64 at all", 0, "default" },
+    };
+    for (const auto& c : cases)
+    {
+        settings->setValue("filterState", c.stored);
+        reopenSettings();
+        TestHolder holder(settings.get());
+        EXPECT_EQ(holder.probe().restores, c.restores) << c.stored;
+        EXPECT_EQ(textOf(holder.probe().state), c.state) << c.stored;
+    }
+}
+
+TEST_F(HolderSettingsTest, SavedStateRoundTripsThroughSettingsAndStateFiles)
+{
+    const auto stateFile = folder.getChildFile("state.bin");
+    {
+        TestHolder holder(settings.get());
+        holder.probe().state = juce::MemoryBlock("\x01\x02\0\x03zz", 6);
+        holder.savePluginState();
+        EXPECT_TRUE(holder.saveStateFile(stateFile));
+        EXPECT_TRUE(holder.warnings.isEmpty());
+    }
+
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE(stateFile.loadFileAsData(onDisk));
+    EXPECT_EQ(onDisk, juce::MemoryBlock("\x01\x02\0\x03zz", 6)) << "a state file is the bare block";
+
+    reopenSettings();
+    TestHolder fromSettings(settings.get());
+    EXPECT_EQ(fromSettings.probe().state, onDisk);
+
+    fromSettings.probe().state = juce::MemoryBlock("other", 5);
+    EXPECT_TRUE(fromSettings.loadStateFile(stateFile));
+    EXPECT_EQ(fromSettings.probe().state, onDisk);
+}
+
+TEST_F(HolderSettingsTest, UnreadableStateFilesWarnAndKeepTheState)
+{
+    const auto missing = folder.getChildFile("missing.bin");
+    // Sparse: claims 3 GB without using the disk.
+    const auto huge = folder.getChildFile("huge.bin");
+    {
+        std::ofstream out(huge.getFullPathName().toStdString(), std::ios::binary);
+        out.seekp(3LL * 1024 * 1024 * 1024);
+        out.put('\0');
+    }
+    ASSERT_GT(huge.getSize(), CustomStandalonePluginHolder::maxStateFileBytes);
+
+    TestHolder holder(settings.get());
+    for (const auto& f : { juce::File(), folder, missing, huge })
+    {
+        EXPECT_FALSE(holder.loadStateFile(f)) << f.getFullPathName();
+        EXPECT_EQ(textOf(holder.probe().state), "default");
+        EXPECT_EQ(holder.probe().restores, 0);
+    }
+    ASSERT_EQ(holder.warnings.size(), 4);
+    EXPECT_EQ(holder.warnings[0], "Error whilst loading / Couldn't read from the specified file!");
+
+    EXPECT_FALSE(holder.saveStateFile(folder));
+    EXPECT_EQ(holder.warnings[4], "Error whilst saving / Couldn't write to the specified file!");
+}
+
+TEST_F(HolderSettingsTest, LastStateFileFallsBackToDocuments)
+{
+    TestHolder holder(settings.get());
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    EXPECT_EQ(holder.getLastFile(), documents);
+    settings->setValue("lastStateFile", "relative/name.bin");
+    EXPECT_EQ(holder.getLastFile(), documents);
+    settings->setValue("lastStateFile", folder.getChildFile("a.bin").getFullPathName());
+    EXPECT_EQ(holder.getLastFile(), folder.getChildFile("a.bin"));
+
+    CustomStandalonePluginHolder withoutSettings({}, nullptr, [] { return std::make_unique<ProbeProcessor>(); });
+    EXPECT_EQ(withoutSettings.getLastFile(), documents);
+}
