@@ -1,6 +1,7 @@
 #include "auxkit/SIMDTransform.h"
 
 #include "auxkit/ShaperTable.h"
+#include "dsp/SignalOps.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,13 +15,6 @@ namespace
 {
 int clampBlockSize(size_t count) { return static_cast<int>(std::clamp<size_t>(count, 1, INT_MAX)); }
 
-// Positions are clamped into the table before any index is formed, so no
-// input (out of range, infinite or NaN) can read outside it.
-inline float clampPosition(float position, float last)
-{
-    const float above = position > 0.0f ? position : 0.0f;
-    return above < last ? above : last;
-}
 } // namespace
 
 template <typename T>
@@ -75,11 +69,11 @@ void SIMDTransformRound<T>::transform(const T* in, T* out, int count)
         const T* src = in + offset;
         T* dst = out + offset;
 
-        for (int k = 0; k < m; ++k)
-            s[k] = src[k] * last;
-        // Nearest, ties to even (default rounding mode).
-        for (int k = 0; k < m; ++k)
-            idx[k] = std::min(static_cast<int>(std::nearbyint(clampPosition(s[k], last))), lastIndex);
+        // Clamped before any index is formed: no input, NaN included, reads outside the table.
+        sig::scale(src, last, s, m);
+        sig::clamp(s, 0.0f, last, m);
+        sig::toInt32Nearest(s, idx, m);
+        sig::limitAbove(idx, lastIndex, m);
         for (int k = 0; k < m; ++k)
             dst[k] = table.readEntry(static_cast<size_t>(idx[k]));
 
@@ -136,26 +130,22 @@ void SIMDTransformLinear<T>::transform(const T* in, T* out, int count)
         const T* src = in + offset;
         T* dst = out + offset;
 
-        for (int k = 0; k < m; ++k)
-            pos[k] = clampPosition(src[k] * last, last);
-        // Toward zero; the positions are not negative.
-        for (int k = 0; k < m; ++k)
-            lo[k] = std::min(static_cast<int>(pos[k]), lastIndex);
-        for (int k = 0; k < m; ++k)
-            hi[k] = std::min(lo[k] + 1, lastIndex);
-        for (int k = 0; k < m; ++k)
-            pos[k] = pos[k] - static_cast<T>(lo[k]);
+        sig::scale(src, last, pos, m);
+        sig::clamp(pos, 0.0f, last, m);
+        sig::toInt32TowardZero(pos, lo, m);
+        sig::limitAbove(lo, lastIndex, m);
+        sig::copy(lo, hi, m);
+        sig::addConstantSaturating(hi, 1, m);
+        sig::limitAbove(hi, lastIndex, m);
+        sig::fraction(pos, pos, m);
         for (int k = 0; k < m; ++k)
         {
             lv[k] = table.readEntry(static_cast<size_t>(lo[k]));
             uv[k] = table.readEntry(static_cast<size_t>(hi[k]));
         }
-        for (int k = 0; k < m; ++k)
-            dst[k] = pos[k] * uv[k];
-        for (int k = 0; k < m; ++k)
-            pos[k] = static_cast<T>(1) - pos[k];
-        for (int k = 0; k < m; ++k)
-            dst[k] += pos[k] * lv[k];
+        sig::multiply(pos, uv, dst, m);
+        sig::subtractFromConstant(1.0f, pos, m);
+        sig::addProduct(pos, lv, dst, m);
 
         offset += m;
     }

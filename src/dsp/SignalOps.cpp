@@ -185,8 +185,9 @@ void clamp(float* x, float lowest, float highest, int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        float v = x[i] < lowest ? lowest : x[i];
-        x[i] = v > highest ? highest : v;
+        // Written so that NaN lands on `lowest`.
+        const float v = x[i] > lowest ? x[i] : lowest;
+        x[i] = v < highest ? v : highest;
     }
 }
 

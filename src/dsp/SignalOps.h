@@ -46,7 +46,7 @@ void log10InPlace(float* x, int n);                                        // lo
 // destination = sqrt(re^2 + im^2)
 void magnitude(const float* re, const float* im, float* destination, int n);
 void floorAt(float* x, float lowest, int n);                               // x = max(x, lowest)
-void clamp(float* x, float lowest, float highest, int n);
+void clamp(float* x, float lowest, float highest, int n);                  // NaN -> lowest
 void ceilInPlace(float* x, int n);
 // destination = source - trunc(source)
 void fraction(const float* source, float* destination, int n);

@@ -41,6 +41,16 @@ TEST(SignalOps, FloatToInt32Conversions)
     EXPECT_EQ(values[2], bottom + 3);
 }
 
+TEST(SignalOps, ClampSendsNaNToTheLowerBound)
+{
+    float x[] = { -1.0f, 0.5f, 7.0f, std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    sig::clamp(x, 0.0f, 3.0f, 6);
+    const float expected[] = { 0.0f, 0.5f, 3.0f, 0.0f, 3.0f, 0.0f };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(x[i], expected[i]) << i;
+}
+
 TEST(SignalOps, AccurateSumsSurviveCancellation)
 {
     const float values[] = { 1e8f, 1.0f, -1e8f, 1.0f };
