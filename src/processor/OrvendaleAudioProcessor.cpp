@@ -15,6 +15,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add(gainSpec.createParameter(), formantSpec.createParameter(), pitchSpec.createParameter());
     return layout;
 }
+
+// A flat line at half height: the formant follows the pitch unchanged.
+std::vector<CurveNodeData> defaultCurve()
+{
+    return {
+        { true, false, true, 0.0f, 0.5f, false, true, true, 0.5f, 0.5f },
+        { true, false, true, 1.0f, 0.5f, false, true, true, 0.5f, 0.5f },
+    };
+}
 } // namespace
 
 OrvendaleAudioProcessor::OrvendaleAudioProcessor()
@@ -23,6 +32,7 @@ OrvendaleAudioProcessor::OrvendaleAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, TessivoxValueTreeID, createParameterLayout()),
       invisibleValueTree(createSettingsTree()),
+      waveShaper(std::make_unique<auxkit::WaveShaper<float>>(defaultCurve())),
       stateVersion(std::make_unique<StateVersion>(StateVersion { juce::Identifier(productName), 513 }))
 {
 }
