@@ -171,6 +171,8 @@ TEST(ProcessorState, BadBlocksChangeNothing)
         return block;
     };
 
+    const unsigned char garbage[] = { 'V', 'C', '2', '!', 16, 0, 0, 0, 0xff, 0xfe, 0, 1,
+                                      '<', '<', '>', 0x80, 0x81, 0x82, 0x83, 0xc0, '<', 'a', 0, 0 };
     const struct
     {
         const char* what;
@@ -186,7 +188,7 @@ TEST(ProcessorState, BadBlocksChangeNothing)
         { "truncated XML", bytesOf(good, good.getSize() / 2) },
         { "length cuts the XML", makeBlock(text, text.getNumBytesAsUTF8() - 12) },
         { "not XML", makeBlock("this is not a state") },
-        { "binary garbage", juce::MemoryBlock("VC2!\x10\0\0\0\xff\xfe\x00\x01<<<>>>\x80\x81\x82\x83", 24) },
+        { "binary garbage", juce::MemoryBlock(garbage, sizeof garbage) },
         { "another product", makeBlock(text.replace("Tessivox TessivoxVersion", "Otherproduct TessivoxVersion")
                                            .replace("</Tessivox>", "</Otherproduct>")) },
         { "another product, version 512", makeBlock(version512Xml().replace("<Tessivox ", "<Otherproduct ")
