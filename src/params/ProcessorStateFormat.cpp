@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace
@@ -94,6 +95,82 @@ void clampSetting(juce::ValueTree& tree, const TreeParameterSpec<bool>& spec)
     child.setProperty(param, spec.defaultValue, nullptr);
 }
 } // namespace
+
+bool isValidUtf8(const char* bytes, size_t count)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    size_t i = 0;
+    while (i < count)
+    {
+        const unsigned lead = p[i];
+        size_t extra = 0;
+        unsigned value = 0;
+        unsigned minimum = 0;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1, value = lead & 0x1fu, minimum = 0x80;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            extra = 2, value = lead & 0x0fu, minimum = 0x800;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            extra = 3, value = lead & 0x07u, minimum = 0x10000;
+        else
+            return false;
+        if (count - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned next = p[i + k];
+            if ((next & 0xc0u) != 0x80u)
+                return false;
+            value = (value << 6) | (next & 0x3fu);
+        }
+        if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool isParsableStateBlock(const void* data, int sizeInBytes)
+{
+    // The framework's reader checks the same header.
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != 0x21324356)
+        return false;
+    const auto length = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (length <= 0)
+        return false;
+
+    const auto* text = bytes + 8;
+    const auto available = static_cast<size_t>(std::min(sizeInBytes - 8, static_cast<int>(length)));
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, available));
+    const auto count = end != nullptr ? static_cast<size_t>(end - text) : available;
+    if (! isValidUtf8(text, count))
+        return false;
+    return isPlainStateXml(juce::String::fromUTF8(text, static_cast<int>(count)));
+}
+
+bool isPlainStateXml(const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("<?xml"), 5) == 0)
+    {
+        const auto headerEnd = juce::CharacterFunctions::find(p, juce::CharPointer_ASCII("?>"));
+        if (headerEnd.isEmpty())
+            return false;
+        p = headerEnd + 2;
+    }
+    for (; ! p.isEmpty(); ++p)
+        if (*p == '<' && (p[1] == '?' || p[1] == '!'))
+            return false;
+    return true;
+}
 
 juce::ValueTree upgradeState(int, int loadedVersion, const juce::ValueTree& loaded)
 {

@@ -12,6 +12,22 @@
 // Reading side of the processor state: the upgrade of older layouts and the
 // three restore steps. The writing side is StateVersion::createStateTree.
 
+// False when a binary-XML block must not reach the framework's parser: its
+// header is not that of a block, its text (as the parser would take it, up to
+// the length or the first zero byte) is not well-formed UTF-8, or the text
+// fails isPlainStateXml. The parser steps over malformed UTF-8 without
+// looking for the end of the text, so it may read past it.
+bool isParsableStateBlock(const void* data, int sizeInBytes);
+
+// Strict UTF-8: no overlong forms, surrogates or values beyond U+10FFFF.
+bool isValidUtf8(const char* bytes, size_t count);
+
+// True when the text holds no markup that this program never writes: a
+// processing instruction other than the leading XML declaration, or any
+// "<!" construct (comment, CDATA, DOCTYPE). The framework's parser loops
+// forever on a processing instruction followed by text inside an element.
+bool isPlainStateXml(const juce::String& text);
+
 // A deep copy of the loaded tree, in the current layout; invalid when the
 // loaded tree is.
 juce::ValueTree upgradeState(int currentVersion, int loadedVersion, const juce::ValueTree& loaded);

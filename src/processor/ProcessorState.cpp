@@ -14,7 +14,8 @@ void OrvendaleAudioProcessor::getStateInformation(juce::MemoryBlock& destination
 
 void OrvendaleAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // Keep the framework's parser away from text it cannot read safely.
+    if (! isParsableStateBlock(data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr)

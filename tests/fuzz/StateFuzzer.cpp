@@ -74,8 +74,10 @@ void checkProcessor(OrvendaleAudioProcessor& processor)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The parameter state's timer needs a message manager.
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // The parameter state's timer needs a message manager. Never destroyed:
+    // at exit JUCE's own statics may already be gone.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused(juce);
     return 0;
 }
 

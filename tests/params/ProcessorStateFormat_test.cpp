@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -210,5 +211,47 @@ TEST(CurveValidation, RejectsWhatCannotBeEvaluatedAndRepairsTheRest)
     std::vector<CurveNodeData> valid { a, b };
     ASSERT_TRUE(validateCurveRecords(valid));
     EXPECT_TRUE(statefixtures::sameRecords(valid, { a, b }));
+}
+} // namespace
+
+namespace
+{
+TEST(StateBlockScreen, OnlyWellFormedUtf8WithoutForeignMarkupReachesTheParser)
+{
+    const struct
+    {
+        const char* bytes;
+        bool valid;
+    } utf8[] = {
+        { "plain", true },
+        { "\xc3\xa9t\xc3\xa9 \xe3\x81\x82 \xf0\x9f\x8e\xa4", true },
+        { "\xc3", false },             // cut short
+        { "\xe3\x81", false },
+        { "\xff\xfe", false },
+        { "\xc0\xbc", false },         // overlong '<'
+        { "\xe0\x80\xbc", false },
+        { "\xed\xa0\x80", false },     // surrogate
+        { "\xf4\x90\x80\x80", false }, // beyond U+10FFFF
+        { "a\x80", false },
+    };
+    for (const auto& c : utf8)
+        EXPECT_EQ(isValidUtf8(c.bytes, std::strlen(c.bytes)), c.valid) << juce::String::toHexString(c.bytes, (int) std::strlen(c.bytes));
+
+    EXPECT_TRUE(isPlainStateXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <a b=\"&lt;?\"/>"));
+    EXPECT_TRUE(isPlainStateXml("<a/>"));
+    EXPECT_FALSE(isPlainStateXml("<?xml version=\"1.0\"?> <a><?x?>text</a>"));
+    EXPECT_FALSE(isPlainStateXml("<a><!-- c --></a>"));
+    EXPECT_FALSE(isPlainStateXml("<!DOCTYPE a><a/>"));
+    EXPECT_FALSE(isPlainStateXml("<?xml version=\"1.0\""));
+
+    const auto good = statefixtures::makeBlock("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Tessivox/>");
+    EXPECT_TRUE(isParsableStateBlock(good.getData(), static_cast<int>(good.getSize())));
+    // A multi-byte lead as the last byte of a block without its zero byte.
+    const auto cut = statefixtures::makeBlock(juce::String::fromUTF8("<Tessivox a=\"\xe3\x81\x82\"/>"), 0x7fffffff);
+    EXPECT_FALSE(isParsableStateBlock(cut.getData(), 8 + 13 + 2));
+    // Whatever follows a zero byte inside the text is not read.
+    auto zero = statefixtures::makeBlock("<Tessivox/>", 13);
+    zero.append("\xff", 1);
+    EXPECT_TRUE(isParsableStateBlock(zero.getData(), static_cast<int>(zero.getSize())));
 }
 } // namespace

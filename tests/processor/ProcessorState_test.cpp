@@ -199,6 +199,11 @@ TEST(ProcessorState, BadBlocksChangeNothing)
         { "NaN coordinate", makeBlock(withCurveProperty(text, "wave_shaper1x", "nan")) },
         { "infinite control", makeBlock(withCurveProperty(text, "wave_shaper0ry", "-inf")) },
         { "one node", makeBlock(withCurveProperty(text, "wave_shapersize", "1")) },
+        // The framework's parser would never return from these.
+        { "processing instruction before text",
+          makeBlock(text.replace("<TessivoxInvisibleValueTreeID>", "<TessivoxInvisibleValueTreeID><?x?>text")) },
+        { "processing instruction as root", makeBlock("<?x?>text") },
+        { "comment", makeBlock(text.replace("<wave_shaper ", "<!-- --><wave_shaper ")) },
         { "curve without marker", makeBlock(text.replace("points_datawave_shaper=\"1\"", "")) },
     };
     for (const auto& c : cases)
