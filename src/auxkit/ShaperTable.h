@@ -49,6 +49,8 @@ public:
 
     // Cancels and joins the worker, then replaces the table by `count`
     // zeroed entries (at least 2). The owner queues the new computation.
+    // The caller must not hold the curve's mutex (the worker may be waiting
+    // for it) and must keep the audio thread away from the table meanwhile.
     void resize(size_t count);
 
     // Sets `cancel` and joins the worker; `idle` stays false afterwards.
