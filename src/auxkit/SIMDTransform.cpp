@@ -15,6 +15,25 @@ namespace
 {
 int clampBlockSize(size_t count) { return static_cast<int>(std::clamp<size_t>(count, 1, INT_MAX)); }
 
+// Runs chunk(in, out, m, lastIndex, last) over the inputs in pieces of at most
+// blockSize, the size of the work buffers.
+template <typename T, typename Chunk>
+void forEachBlock(const ShaperTable& table, int blockSize, const T* in, T* out, int count, Chunk&& chunk)
+{
+    const size_t n = table.entries.size;
+    if (count < 1 || n == 0 || table.entries.data == nullptr)
+        return;
+
+    const int lastIndex = static_cast<int>(std::min<size_t>(n - 1, INT_MAX));
+    const T last = static_cast<T>(n - 1);
+    for (int offset = 0; offset < count;)
+    {
+        const int m = std::min(blockSize, count - offset);
+        chunk(in + offset, out + offset, m, lastIndex, last);
+        offset += m;
+    }
+}
+
 } // namespace
 
 template <typename T>
@@ -54,21 +73,9 @@ SIMDTransformRound<T>::SIMDTransformRound(ShaperTable& t, size_t count)
 template <typename T>
 void SIMDTransformRound<T>::transform(const T* in, T* out, int count)
 {
-    const size_t n = table.entries.size;
-    if (count < 1 || n == 0 || table.entries.data == nullptr)
-        return;
-
-    const int lastIndex = static_cast<int>(std::min<size_t>(n - 1, INT_MAX));
-    const T last = static_cast<T>(n - 1);
     T* s = scaled.data;
     int* idx = index.data;
-
-    for (int offset = 0; offset < count;)
-    {
-        const int m = std::min(blockSize, count - offset);
-        const T* src = in + offset;
-        T* dst = out + offset;
-
+    forEachBlock(table, blockSize, in, out, count, [&](const T* src, T* dst, int m, int lastIndex, T last) {
         // Clamped before any index is formed: no input, NaN included, reads outside the table.
         sig::scale(src, last, s, m);
         sig::clamp(s, 0.0f, last, m);
@@ -76,9 +83,7 @@ void SIMDTransformRound<T>::transform(const T* in, T* out, int count)
         sig::limitAbove(idx, lastIndex, m);
         for (int k = 0; k < m; ++k)
             dst[k] = table.readEntry(static_cast<size_t>(idx[k]));
-
-        offset += m;
-    }
+    });
 }
 
 template <typename T>
@@ -112,24 +117,12 @@ SIMDTransformLinear<T>::SIMDTransformLinear(ShaperTable& t, size_t count)
 template <typename T>
 void SIMDTransformLinear<T>::transform(const T* in, T* out, int count)
 {
-    const size_t n = table.entries.size;
-    if (count < 1 || n == 0 || table.entries.data == nullptr)
-        return;
-
-    const int lastIndex = static_cast<int>(std::min<size_t>(n - 1, INT_MAX));
-    const T last = static_cast<T>(n - 1);
     T* pos = position.data;
     int* lo = lowerIndex.data;
     int* hi = upperIndex.data;
     T* lv = lowerValue.data;
     T* uv = upperValue.data;
-
-    for (int offset = 0; offset < count;)
-    {
-        const int m = std::min(blockSize, count - offset);
-        const T* src = in + offset;
-        T* dst = out + offset;
-
+    forEachBlock(table, blockSize, in, out, count, [&](const T* src, T* dst, int m, int lastIndex, T last) {
         sig::scale(src, last, pos, m);
         sig::clamp(pos, 0.0f, last, m);
         sig::toInt32TowardZero(pos, lo, m);
@@ -146,9 +139,7 @@ void SIMDTransformLinear<T>::transform(const T* in, T* out, int count)
         sig::multiply(pos, uv, dst, m);
         sig::subtractFromConstant(1.0f, pos, m);
         sig::addProduct(pos, lv, dst, m);
-
-        offset += m;
-    }
+    });
 }
 
 template <typename T>

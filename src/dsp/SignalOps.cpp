@@ -271,13 +271,14 @@ int countNonZero(const std::uint8_t* x, int n)
     return count;
 }
 
-float sumAccurate(const float* x, int n)
+namespace
 {
-    // Neumaier's compensated summation in double.
-    double sum = 0.0, compensation = 0.0;
-    for (int i = 0; i < n; ++i)
+// Neumaier's compensated summation in double.
+class CompensatedSum
+{
+public:
+    void add(double v)
     {
-        const double v = x[i];
         const double t = sum + v;
         if (std::fabs(sum) >= std::fabs(v))
             compensation += (sum - t) + v;
@@ -285,24 +286,29 @@ float sumAccurate(const float* x, int n)
             compensation += (v - t) + sum;
         sum = t;
     }
-    return static_cast<float>(sum + compensation);
+
+    float total() const { return static_cast<float>(sum + compensation); }
+
+private:
+    double sum = 0.0, compensation = 0.0;
+};
+} // namespace
+
+float sumAccurate(const float* x, int n)
+{
+    CompensatedSum sum;
+    for (int i = 0; i < n; ++i)
+        sum.add(x[i]);
+    return sum.total();
 }
 
 float dotAccurate(const float* a, const float* b, int n)
 {
-    // Each product of two floats is exact in double; the sum is compensated.
-    double sum = 0.0, compensation = 0.0;
+    // Each product of two floats is exact in double.
+    CompensatedSum sum;
     for (int i = 0; i < n; ++i)
-    {
-        const double v = static_cast<double>(a[i]) * static_cast<double>(b[i]);
-        const double t = sum + v;
-        if (std::fabs(sum) >= std::fabs(v))
-            compensation += (sum - t) + v;
-        else
-            compensation += (v - t) + sum;
-        sum = t;
-    }
-    return static_cast<float>(sum + compensation);
+        sum.add(static_cast<double>(a[i]) * static_cast<double>(b[i]));
+    return sum.total();
 }
 
 Range minMax(const float* x, int n)
