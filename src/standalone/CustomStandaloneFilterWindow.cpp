@@ -27,10 +27,10 @@ CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& t
     {
         const int x = props->getIntValue("windowX", unsetPosition);
         const int y = props->getIntValue("windowY", unsetPosition);
-        const juce::Rectangle<int> stored(x, y, getWidth(), getHeight());
         // A position from another display layout would leave the window out of reach.
-        if (x != unsetPosition && y != unsetPosition && isPlacedOnADisplay(stored, getTitleBarHeight()))
-            setBoundsConstrained(stored);
+        if (x != unsetPosition && y != unsetPosition
+            && isPlacedOnADisplay(x, y, getWidth(), getHeight(), getTitleBarHeight()))
+            setBoundsConstrained({ x, y, getWidth(), getHeight() });
         else
             centreWithSize(getWidth(), getHeight());
     }
@@ -52,11 +52,24 @@ CustomStandaloneFilterWindow::~CustomStandaloneFilterWindow()
     pluginHolder = nullptr;
 }
 
-bool CustomStandaloneFilterWindow::isPlacedOnADisplay(juce::Rectangle<int> bounds, int titleBarHeight)
+bool CustomStandaloneFilterWindow::isPlacedOnADisplay(int x, int y, int width, int height, int titleBarHeight)
 {
-    const auto titleBar = bounds.withHeight(juce::jmax(1, titleBarHeight));
+    juce::Array<juce::Rectangle<int>> areas;
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        if (display.userArea.intersects(titleBar))
+        areas.add(display.userArea);
+    return isPlacedOnOneOf(areas, x, y, width, height, titleBarHeight);
+}
+
+bool CustomStandaloneFilterWindow::isPlacedOnOneOf(const juce::Array<juce::Rectangle<int>>& areas, int x, int y,
+                                                   int width, int height, int titleBarHeight)
+{
+    // Far beyond any desktop; also keeps the rectangle arithmetic below from overflowing.
+    constexpr int reach = 1 << 20;
+    if (x < -reach || x > reach || y < -reach || y > reach)
+        return false;
+    const auto titleBar = juce::Rectangle<int>(x, y, width, height).withHeight(juce::jmax(1, titleBarHeight));
+    for (const auto& area : areas)
+        if (area.intersects(titleBar))
             return true;
     return false;
 }

@@ -23,7 +23,10 @@ public:
     void resetToDefaultState();
 
     // Whether a window at (x, y) would show its title bar on some display.
-    static bool isPlacedOnADisplay(juce::Rectangle<int> bounds, int titleBarHeight);
+    static bool isPlacedOnADisplay(int x, int y, int width, int height, int titleBarHeight);
+    // The same against the given display areas.
+    static bool isPlacedOnOneOf(const juce::Array<juce::Rectangle<int>>& areas, int x, int y, int width, int height,
+                                int titleBarHeight);
 
     std::unique_ptr<CustomStandalonePluginHolder> pluginHolder;
     juce::TextButton optionsButton { "Options" };

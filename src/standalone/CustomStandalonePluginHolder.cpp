@@ -1,5 +1,7 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 
+#include "standalone/SettingsComponent.h"
+
 #include <iostream>
 
 namespace
@@ -40,6 +42,32 @@ bool readStateFile(const juce::File& file, juce::MemoryBlock& data)
     if (size < 0 || size > CustomStandalonePluginHolder::maxStateFileBytes)
         return false;
     return size == 0 || in.readIntoMemoryBlock(data, size) == static_cast<size_t>(size);
+}
+
+// MemoryBlock::fromBase64Encoding sizes the block to the number before the
+// "." before it looks at anything else, so a hand-edited count would allocate
+// whatever it says (or throw). Only a plain count that the text can fill and
+// that fits a real state gets that far.
+bool decodeStoredState(const juce::String& text, juce::MemoryBlock& data)
+{
+    const int dot = text.indexOfChar('.');
+    if (dot <= 0)
+        return false;
+    juce::int64 size = 0;
+    for (int i = 0; i < dot; ++i)
+    {
+        const auto c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        size = size * 10 + (c - '0');
+        if (size > CustomStandalonePluginHolder::maxStateFileBytes)
+            return false;
+    }
+    // Six bits per character after the ".".
+    const auto charsNeeded = (size * 8 + 5) / 6;
+    if (size == 0 || text.length() - dot - 1 < charsNeeded)
+        return false;
+    return data.fromBase64Encoding(text);
 }
 
 juce::String wildcardFor(const juce::String& suffix)
@@ -111,8 +139,7 @@ void CustomStandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
     juce::MemoryBlock data;
-    if (data.fromBase64Encoding(settings->getValue("filterState")) && data.getSize() > 0
-        && data.getSize() <= static_cast<size_t>(maxStateFileBytes))
+    if (decodeStoredState(settings->getValue("filterState"), data))
         processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
 }
 
@@ -262,18 +289,15 @@ void CustomStandalonePluginHolder::showAudioSettingsDialog()
 {
     int inputs = 0;
     int outputs = 0;
-    bool midiOut = false;
     if (processor != nullptr)
     {
         if (auto* bus = processor->getBus(true, 0))
             inputs = bus->getDefaultLayout().size();
         if (auto* bus = processor->getBus(false, 0))
             outputs = bus->getDefaultLayout().size();
-        midiOut = processor->producesMidi();
     }
 
-    auto* content = new juce::AudioDeviceSelectorComponent(deviceManager, inputs, inputs, outputs, outputs, false,
-                                                           midiOut, true, false);
+    auto* content = new SettingsComponent(*this, deviceManager, inputs, inputs, outputs, outputs);
     content->setSize(500, 550);
 
     juce::DialogWindow::LaunchOptions options;

@@ -188,11 +188,21 @@ void NotificationLabel::paint(juce::Graphics& g)
         const std::uint64_t t = transitionTimer->showTicks / 2;
         const std::uint64_t u = tick < t ? t - tick : std::min(t, tick - t);
         label.setAlpha(t == 0 ? 1.0f : static_cast<float>(u) / static_cast<float>(t));
-        if (tick == t)
+        if (tick >= t && !textLaidOut)
+        {
             layoutText();
+            textLaidOut = true;
+        }
     }
     else if (state == PanelState::shown)
     {
+        // The strip may have missed the rest of the show phase.
+        if (!textLaidOut)
+        {
+            layoutText();
+            textLaidOut = true;
+        }
+        label.setAlpha(1.0f);
         const std::uint64_t cycle = scrollLength + scrollRestTicks;
         scrollTick = (scrollTick + 1) % cycle;
         const std::uint64_t q = std::clamp(scrollTick, scrollLeadTicks, scrollLength + scrollLeadTicks);
@@ -394,6 +404,9 @@ void ComponentController::buttonClicked(juce::Button* button)
 
 void ComponentController::stateChanged(int, int newState)
 {
+    // Every show phase puts the displayed entry's text in anew.
+    if (newState == PanelState::show || newState == PanelState::reopened)
+        label.textLaidOut = false;
     if (newState == PanelState::hiding)
         label.highlight.start(label.highlight.value(), 0.0f, highlightTicks);
 }

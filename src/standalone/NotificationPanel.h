@@ -111,6 +111,9 @@ public:
     std::uint64_t scrollTick = 0;
     int normalHeight = 0;
     int hoveredHeight = 0;
+    // Whether this show phase has put its text in yet; a paint pass that
+    // misses the strip at the half-way tick must not skip the swap.
+    bool textLaidOut = false;
 
 private:
     void startHighlight(float target);

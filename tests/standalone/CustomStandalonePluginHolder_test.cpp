@@ -1,5 +1,6 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 #include "standalone/HolderTestSupport.h"
+#include "standalone/SettingsComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,29 @@ TEST_F(HolderSettingsTest, StoredMuteStartsMutedAndFeedsSilenceWhileTheDeviceRun
 
 TEST_F(HolderSettingsTest, DestructorStoresTheMuteFlagAndTheDeviceSetUp)
 {
+    // A set-up the machine cannot open: the manager still keeps it as the user's choice.
+    juce::XmlElement seeded("DEVICESETUP");
+    seeded.setAttribute("deviceType", "No Such Type");
+    seeded.setAttribute("audioOutputDeviceName", "No Such Output");
+    seeded.setAttribute("audioInputDeviceName", "No Such Input");
+    seeded.setAttribute("audioDeviceRate", 48000);
+    settings->setValue("audioSetup", &seeded);
+    reopenSettings();
+
+    juce::String managerState;
     {
         TestHolder holder(settings.get());
         holder.shouldMuteInput = true;
+        const auto xml = holder.deviceManager.createStateXml();
+        ASSERT_NE(xml, nullptr);
+        managerState = xml->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
     reopenSettings();
     EXPECT_EQ(settings->getValue("shouldMuteInput"), "1");
-    EXPECT_TRUE(settings->containsKey("audioSetup"));
+    const auto stored = settings->getXmlValue("audioSetup");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->hasTagName("DEVICESETUP"));
+    EXPECT_EQ(stored->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()), managerState);
     EXPECT_FALSE(settings->containsKey("filterState")) << "only the window's close button stores the state";
 
     TestHolder again(settings.get());
@@ -121,6 +138,14 @@ TEST_F(HolderSettingsTest, FilterStateIsRestoredAndBadTextIgnored)
         { "", 0, "default" },
         { "0.", 0, "default" },
         { "not base 64 at all", 0, "default" },
+        // Hand-edited counts must not reach an allocation of that size.
+        { "-1.AAAA", 0, "default" },
+        { "3000000000.AAAA", 0, "default" },
+        { "2000000000.", 0, "default" },
+        { "67108865." + base64Of("saved state").fromFirstOccurrenceOf(".", false, false), 0, "default" },
+        { "+" + base64Of("saved state"), 0, "default" },
+        { " " + base64Of("saved state"), 0, "default" },
+        { base64Of("saved state").dropLastCharacters(2), 0, "default" },
     };
     for (const auto& c : cases)
     {
@@ -195,3 +220,47 @@ TEST_F(HolderSettingsTest, LastStateFileFallsBackToDocuments)
     CustomStandalonePluginHolder withoutSettings({}, nullptr, [] { return std::make_unique<ProbeProcessor>(); });
     EXPECT_EQ(withoutSettings.getLastFile(), documents);
 }
+
+TEST_F(HolderSettingsTest, SettingsDialogMuteToggleDrivesTheAudioInput)
+{
+    TestHolder holder(settings.get());
+    FakeDevice device;
+    holder.audioDeviceAboutToStart(&device);
+
+    SettingsComponent dialog(holder, holder.deviceManager, 2, 2, 2, 2);
+    dialog.setSize(500, 550);
+    auto& box = dialog.muteButton;
+    ASSERT_EQ(box.getParentComponent(), &dialog);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.getButtonText(), "Mute audio input");
+    const int itemHeight = dialog.deviceSelector.getItemHeight();
+    EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(175, itemHeight / 2, 300, itemHeight));
+    // The selector fits its own height to its rows; its top and width are the dialog's.
+    EXPECT_EQ(dialog.deviceSelector.getPosition(), juce::Point<int>(0, itemHeight + itemHeight / 2));
+    EXPECT_EQ(dialog.deviceSelector.getWidth(), 500);
+
+    // The click goes through the button's own click handling, posted like a real one.
+    const auto click = [&box]
+    {
+        const bool before = box.getToggleState();
+        box.triggerClick();
+        for (int i = 0; i < 200 && box.getToggleState() == before; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    };
+
+    EXPECT_FALSE(box.getToggleState());
+    click();
+    EXPECT_TRUE(static_cast<bool>(holder.shouldMuteInput.getValue()));
+    holder.runCallback(256);
+    EXPECT_EQ(holder.probe().inputPeak, 0.0f) << "the audio thread sees the tick";
+
+    click();
+    EXPECT_FALSE(static_cast<bool>(holder.shouldMuteInput.getValue()));
+    holder.runCallback(256);
+    EXPECT_EQ(holder.probe().inputPeak, 0.5f);
+
+    holder.shouldMuteInput = true;
+    EXPECT_TRUE(box.getToggleState()) << "a change elsewhere shows in the box";
+    holder.audioDeviceStopped();
+}
+

@@ -41,6 +41,8 @@ protected:
         installEmbeddedFont();
         notification.setBounds(0, 0, 640, 38);
         notification.setMargin(8);
+        // Hit-testing skips components that are not visible.
+        notification.setVisible(true);
     }
 
     ComponentController& panel() { return notification.getPImpl().controller; }
@@ -48,15 +50,19 @@ protected:
     int state() { return panel().stateManager.state; }
 
     // One paint is one tick, as the strip's 16 ms repaint does it.
-    void tick(int n = 1)
+    void tick(int n = 1, juce::Rectangle<int> clip = { 0, 0, 640, 38 })
     {
         juce::Image image(juce::Image::ARGB, 640, 38, true);
         for (int i = 0; i < n; ++i)
         {
             juce::Graphics g(image);
+            g.reduceClipRegion(clip);
             notification.paintEntireComponent(g, false);
         }
     }
+
+    // A repaint of the panel's margin only: the panel ticks, the strip is not painted.
+    void tickBelowTheStrip(int n = 1) { tick(n, { 0, 31, 640, 7 }); }
 
     void tickUntilStateChanges(int limit)
     {
@@ -65,11 +71,17 @@ protected:
             tick();
     }
 
-    void click(juce::Component& target, juce::ModifierKeys mods)
+    // A press at a point of the notification, delivered like the window does:
+    // to the component under the point, whose presses the panel listens to.
+    void clickAt(juce::Point<int> position, juce::ModifierKeys mods)
     {
+        auto* target = notification.getComponentAt(position);
+        ASSERT_TRUE(target != nullptr && (target == &panel().label || panel().label.isParentOf(target)))
+            << "a press on the strip does not reach it";
+        const auto local = target->getLocalPoint(&notification, position).toFloat();
         const auto now = juce::Time::getCurrentTime();
-        juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, mods, 1.0f, 0.0f, 0.0f,
-                           0.0f, 0.0f, &target, &target, now, { 5.0f, 5.0f }, now, 1, false);
+        juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), local, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                           0.0f, target, target, now, local, now, 1, false);
         panel().mouseDown(e);
     }
 
@@ -218,6 +230,30 @@ TEST_F(NotificationPanelTest, NewMessageOverAShownOneFadesTheTextInPlace)
     EXPECT_EQ(panel().label.background, juce::Colour(0xFFD15A53).withAlpha(static_cast<juce::uint8>(0xDE)));
 }
 
+TEST_F(NotificationPanelTest, TextIsSwappedEvenWhenThePaintAtTheSwapTickMissesTheStrip)
+{
+    handle.add("first", 0, {}, false);
+    tick(45);
+    ASSERT_EQ(state(), PanelState::shown);
+
+    handle.add("second", 0, {}, false);
+    tick(21);
+    tickBelowTheStrip(); // tick 22
+    EXPECT_EQ(panel().label.label.getText(), "first");
+    tick();
+    EXPECT_EQ(panel().label.label.getText(), "second");
+
+    // A strip that misses the whole second half of the show phase still ends up
+    // with the new text, fully visible.
+    handle.add("third", 0, {}, false);
+    tick(21);
+    tickBelowTheStrip(24);
+    ASSERT_EQ(state(), PanelState::shown);
+    tick();
+    EXPECT_EQ(panel().label.label.getText(), "third");
+    EXPECT_EQ(panel().label.label.getAlpha(), 1.0f);
+}
+
 TEST_F(NotificationPanelTest, RemovingTheNewestHidesAndShowsTheOlderOneLater)
 {
     const auto older = handle.add("older", 0, {}, false);
@@ -244,19 +280,20 @@ TEST_F(NotificationPanelTest, LeftClickRunsTheActionAndDismisses)
     handle.add("without action", 0, {}, false);
     tick(45);
 
-    click(panel().label, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ(notification.getComponentAt(juce::Point<int>(5, 34)), nullptr) << "the margin below the strip is the editor's";
+    clickAt({ 5, 5 }, juce::ModifierKeys::leftButtonModifier);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(data().entries.size(), 1u);
     EXPECT_EQ(state(), PanelState::hiding);
 
     panel().buttonClicked(&panel().openButton);
     tick(45);
-    click(panel().label.label, juce::ModifierKeys::leftButtonModifier);
+    clickAt({ 320, 15 }, juce::ModifierKeys::leftButtonModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(data().entries.empty());
     EXPECT_FALSE(panel().openButton.hasMessages);
 
-    click(panel().label, juce::ModifierKeys::leftButtonModifier);
+    clickAt({ 5, 5 }, juce::ModifierKeys::leftButtonModifier);
     EXPECT_EQ(clicks, 1) << "nothing to run on an empty list";
 }
 
