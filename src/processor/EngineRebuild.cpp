@@ -21,12 +21,16 @@ void OrvendaleAudioProcessor::rebuildEngine()
 
     {
         std::lock_guard<std::mutex> lock(engineMutex);
-        // Every kernel divides by the rate. Before the host has given one (or
-        // for a nonsensical one) build for a common rate, so the listeners
-        // always find an engine; the next prepareToPlay brings the real one.
+        // Every kernel divides by the rate, and the shifter counts the rate
+        // times up to 16x oversampling in an int. Before the host has given a
+        // rate (or for a nonsensical one) build for a common rate, so the
+        // listeners always find an engine; the next prepareToPlay brings the
+        // real one.
         constexpr double fallbackSampleRate = 48000.0;
+        constexpr double highestSampleRate = 67108864.0; // 2^26
         const double hostRate = getSampleRate();
-        const double sampleRate = std::isfinite(hostRate) && hostRate >= 1.0 ? hostRate : fallbackSampleRate;
+        const bool usable = std::isfinite(hostRate) && hostRate >= 1.0 && hostRate <= highestSampleRate;
+        const double sampleRate = usable ? hostRate : fallbackSampleRate;
         const auto settings = makeEngineSettings(parameters, invisibleValueTree, blockSize, sampleRate);
 
         auto fresh = std::make_unique<VoiceEngine>(settings, waveShaper.get());

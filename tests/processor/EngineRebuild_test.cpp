@@ -129,7 +129,9 @@ TEST(EngineRebuild, WithoutAUsableSampleRateTheEngineRunsAtACommonRate)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (const double rate : { 0.0, 0.5, -44100.0, nan, inf })
+    // The last two lie so far above any device that the engine's
+    // oversampled rate would overflow.
+    for (const double rate : { 0.0, 0.5, -44100.0, nan, inf, 3.0e9, 67108865.0 })
     {
         SCOPED_TRACE(rate);
         OrvendaleAudioProcessor processor;
