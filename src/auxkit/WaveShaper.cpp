@@ -111,10 +111,7 @@ void WaveShaper<T>::update()
     if (n > 0)
         pimpl->table.post(0, n - 1, *this);
 
-    // By index: a listener may remove itself from its callback.
-    auto& listeners = pimpl->listeners;
-    for (size_t i = 0; i < listeners.size(); ++i)
-        listeners[i]->curveChanged();
+    callListeners(&Listener::curveChanged);
 }
 
 template <typename T>
@@ -159,9 +156,33 @@ void WaveShaper<T>::removeListener(Listener* listener)
 template <typename T>
 void WaveShaper<T>::notifyCurveEdited()
 {
-    auto& listeners = pimpl->listeners;
-    for (size_t i = 0; i < listeners.size(); ++i)
-        listeners[i]->curveEdited();
+    callListeners(&Listener::curveEdited);
+}
+
+template <typename T>
+void WaveShaper<T>::callListeners(void (Listener::*callback)())
+{
+    // A callback may add or remove listeners, itself or others, so walk a
+    // copy: each listener there at the start is called once, unless it was
+    // removed before its turn. Listeners added meanwhile wait for the next
+    // notification.
+    std::vector<Listener*> snapshot;
+    {
+        std::lock_guard<std::mutex> lock(pimpl->listenersMutex);
+        snapshot = pimpl->listeners;
+    }
+    for (auto* listener : snapshot)
+    {
+        bool registered = false;
+        {
+            std::lock_guard<std::mutex> lock(pimpl->listenersMutex);
+            const auto& listeners = pimpl->listeners;
+            registered = std::find(listeners.begin(), listeners.end(), listener) != listeners.end();
+        }
+        // Called unlocked: the callback may change the list.
+        if (registered)
+            (listener->*callback)();
+    }
 }
 
 template <typename T>

@@ -92,6 +92,9 @@ public:
     PImpl& getPImpl() const noexcept { return *pimpl; }
 
 private:
+    // Message thread: calls `callback` on the listeners registered now.
+    void callListeners(void (Listener::*callback)());
+
     std::unique_ptr<PImpl> pimpl;
 };
 

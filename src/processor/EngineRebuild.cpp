@@ -21,23 +21,22 @@ void OrvendaleAudioProcessor::rebuildEngine()
 
     {
         std::lock_guard<std::mutex> lock(engineMutex);
-        const double sampleRate = getSampleRate();
+        // Every kernel divides by the rate, and the shifter counts the rate
+        // times up to 16x oversampling in an int. Before the host has given a
+        // rate (or for a nonsensical one) build for a common rate, so the
+        // listeners always find an engine; the next prepareToPlay brings the
+        // real one.
+        constexpr double fallbackSampleRate = 48000.0;
+        constexpr double highestSampleRate = 67108864.0; // 2^26
+        const double hostRate = getSampleRate();
+        const bool usable = std::isfinite(hostRate) && hostRate >= 1.0 && hostRate <= highestSampleRate;
+        const double sampleRate = usable ? hostRate : fallbackSampleRate;
         const auto settings = makeEngineSettings(parameters, invisibleValueTree, blockSize, sampleRate);
 
-        // Every kernel divides by the rate; before the host has given one
-        // (or for a nonsensical one) there is no engine and the audio path
-        // passes gained input.
-        if (std::isfinite(sampleRate) && sampleRate >= 1.0)
-        {
-            auto fresh = std::make_unique<VoiceEngine>(settings, waveShaper.get());
-            engine = std::move(fresh);
-            engine->detector.peakCountLimit = readSetting(invisibleValueTree, zerocrossThresholdTreeSpec);
-            engine->detector.gateDecibels = readSetting(invisibleValueTree, noisegateThresholdTreeSpec);
-        }
-        else
-        {
-            engine.reset();
-        }
+        auto fresh = std::make_unique<VoiceEngine>(settings, waveShaper.get());
+        engine = std::move(fresh);
+        engine->detector.peakCountLimit = readSetting(invisibleValueTree, zerocrossThresholdTreeSpec);
+        engine->detector.gateDecibels = readSetting(invisibleValueTree, noisegateThresholdTreeSpec);
 
         const int octave = sampleRateOctave(static_cast<int>(sampleRate));
         const size_t capacity = size_t { 1 } << std::min(octave + 11, 14);

@@ -168,27 +168,68 @@ TEST(CurveListeners, RegistrationAndNotificationOrder)
     EXPECT_TRUE(curve.getPImpl().listeners.empty());
 }
 
-TEST(CurveListeners, ListenerMayRemoveItselfWhileNotified)
+// A callback that changes the list must not make the walk skip or repeat
+// anyone: every listener there at the start and not removed before its turn
+// is called exactly once.
+TEST(CurveListeners, ListenersMayChangeTheListWhileNotified)
 {
-    struct Leaving : auxkit::WaveShaper<float>::Listener
+    using Curve = auxkit::WaveShaper<float>;
+    struct Changing : Curve::Listener
     {
-        explicit Leaving(auxkit::WaveShaper<float>& c) : curve(c) {}
-        void curveChanged() override { ++calls; curve.removeListener(this); }
-        void curveEdited() override {}
+        Changing(Curve& c, std::string& target, char name) : curve(c), log(target), tag(name) {}
+        void curveChanged() override { act(tag); }
+        void curveEdited() override { act(static_cast<char>(tag - 'a' + 'A')); }
         bool isEditing() override { return false; }
-        auxkit::WaveShaper<float>& curve;
-        int calls = 0;
+        void act(char entry)
+        {
+            log += entry;
+            if (removeSelf)
+                curve.removeListener(this);
+            if (toRemove != nullptr)
+                curve.removeListener(toRemove);
+            if (toAdd != nullptr)
+                curve.addListener(toAdd);
+        }
+        Curve& curve;
+        std::string& log;
+        char tag;
+        bool removeSelf = false;
+        Curve::Listener* toRemove = nullptr;
+        Curve::Listener* toAdd = nullptr;
     };
 
-    auxkit::WaveShaper<float> curve(curvetest::defaultCurve());
-    Leaving first(curve), second(curve);
-    curve.addListener(&first);
-    curve.addListener(&second);
-    curve.update();
-    curve.update();
-    EXPECT_EQ(first.calls, 1);
-    EXPECT_EQ(second.calls, 1);
-    EXPECT_TRUE(curve.getPImpl().listeners.empty());
+    for (const bool edited : { false, true })
+    {
+        SCOPED_TRACE(edited ? "notifyCurveEdited" : "update");
+        auto notify = [edited](Curve& curve) { edited ? curve.notifyCurveEdited() : curve.update(); };
+        auto expected = [edited](std::string text) {
+            if (edited)
+                for (auto& c : text)
+                    c = static_cast<char>(c - 'a' + 'A');
+            return text;
+        };
+
+        Curve curve(curvetest::defaultCurve());
+        std::string log;
+        Changing a(curve, log, 'a'), b(curve, log, 'b'), c(curve, log, 'c'), d(curve, log, 'd');
+        a.removeSelf = true;
+        b.toRemove = &c;
+        b.toAdd = &d;
+        curve.addListener(&a);
+        curve.addListener(&b);
+        curve.addListener(&c);
+
+        // a leaves, b drops c before its turn and brings in d for next time.
+        notify(curve);
+        EXPECT_EQ(log, expected("ab"));
+        EXPECT_EQ(curve.getPImpl().listeners, (std::vector<Curve::Listener*> { &b, &d }));
+
+        log.clear();
+        notify(curve);
+        EXPECT_EQ(log, expected("bd"));
+        curve.removeListener(&b);
+        curve.removeListener(&d);
+    }
 }
 
 TEST(CurveOwner, ProcessorStartsWithTheFlatDefaultCurve)

@@ -42,6 +42,20 @@ void waitUntilIdle(auxkit::WaveShaper<float>& curve)
     ASSERT_TRUE(table.idle.load());
 }
 
+// Overwrites the finished table, so that a formant factor shows whether it
+// came from the table or from the curve itself.
+void fillTable(auxkit::WaveShaper<float>& curve, float value)
+{
+    auto& table = curve.getPImpl().table;
+    ASSERT_TRUE(table.idle.load());
+    for (size_t i = 0; i < table.entries.size; ++i)
+        table.writeEntry(i, value);
+}
+
+// A table value that no curve in these tests gives, and its formant factor.
+constexpr float sentinelEntry = 0.25f;
+constexpr float sentinelFactor = 0.75f;
+
 struct EditingListener : auxkit::WaveShaper<float>::Listener
 {
     void curveChanged() override {}
@@ -108,18 +122,25 @@ TEST(VoiceEngine, FlatCurvesGiveTheirFormantFactor)
             VoiceEngine engine(s, &curve);
             waitUntilIdle(curve);
 
-            auto samples = voice(1024);
+            auto samples = voice(2048);
             engine.process(samples.data(), samples.data(), 1024);
             EXPECT_FLOAT_EQ(engine.formantFactor.load(), factor);
             EXPECT_FLOAT_EQ(engine.shifter.stretch, factor);
             EXPECT_FLOAT_EQ(static_cast<float>(engine.shifter.pitchRatio), 1.5f / factor);
+
+            // Idle and nobody editing: the table is read, not the curve.
+            fillTable(curve, sentinelEntry);
+            engine.process(samples.data() + 1024, samples.data() + 1024, 1024);
+            const float expected = editing ? factor : sentinelFactor;
+            EXPECT_FLOAT_EQ(engine.formantFactor.load(), expected);
+            EXPECT_FLOAT_EQ(static_cast<float>(engine.shifter.pitchRatio), 1.5f / expected);
             curve.removeListener(&listener);
         }
     }
 }
 
-// Whatever the curve's transform makes of it, the stretch stays inside the
-// range the shifter's and the engine's buffers were sized for.
+// Whatever the table or the curve's transform gives, the stretch stays inside
+// the range the shifter's and the engine's buffers were sized for.
 TEST(VoiceEngine, CurveValuesOutsideTheRangeAreClampedAndNonNumbersIgnored)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -133,8 +154,6 @@ TEST(VoiceEngine, CurveValuesOutsideTheRangeAreClampedAndNonNumbersIgnored)
         {
             SCOPED_TRACE(testing::Message() << "transform gives " << transformed << (editing ? ", editing" : ", table"));
             auxkit::WaveShaper<float> curve(flatCurve(0.5f));
-            waitUntilIdle(curve);
-            curve.getPImpl().transform = [value = transformed](float, float, float) { return value; };
             EditingListener listener;
             if (editing)
                 curve.addListener(&listener);
@@ -143,6 +162,18 @@ TEST(VoiceEngine, CurveValuesOutsideTheRangeAreClampedAndNonNumbersIgnored)
             s.upsamplingStages = 2;
             VoiceEngine engine(s, &curve);
             waitUntilIdle(curve);
+
+            // Table and curve disagree, so the factor shows which was read:
+            // the flat curve alone gives 1.0, the sentinel table 0.75.
+            if (editing)
+            {
+                fillTable(curve, sentinelEntry);
+                curve.getPImpl().transform = [value = transformed](float, float, float) { return value; };
+            }
+            else
+            {
+                fillTable(curve, 1.0f - transformed);
+            }
 
             auto samples = voice(2048);
             engine.process(samples.data(), samples.data(), 2048);

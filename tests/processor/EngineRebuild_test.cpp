@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <future>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,10 +32,15 @@ struct RecordingListener : OrvendaleAudioProcessor::ProcessorListener
 
     void record(const char* what)
     {
-        // Each call runs with engineMutex held, so the audio path stays gain-only.
-        const bool free = processor.engineMutex.try_lock();
-        if (free)
-            processor.engineMutex.unlock();
+        // Each call runs with engineMutex held, so the audio path stays
+        // gain-only. Probed from another thread, as the audio thread would:
+        // try-locking a mutex this thread may own is undefined.
+        const bool free = std::async(std::launch::async, [this] {
+                              const bool locked = processor.engineMutex.try_lock();
+                              if (locked)
+                                  processor.engineMutex.unlock();
+                              return locked;
+                          }).get();
         events.push_back(label + " " + what + (free ? " unlocked" : "") + (processor.engine ? " engine" : ""));
     }
 
@@ -117,18 +125,43 @@ TEST(EngineRebuild, TakesGainAndDetectorThresholdsFromTheCurrentValues)
     EXPECT_FLOAT_EQ(processor.engine->detector.gateDecibels, -30.0f);
 }
 
-TEST(EngineRebuild, WithoutAUsableSampleRateThereIsNoEngineButAudioPasses)
+TEST(EngineRebuild, WithoutAUsableSampleRateTheEngineRunsAtACommonRate)
 {
-    OrvendaleAudioProcessor processor;
-    processor.prepareToPlay(0.0, 512); // no play configuration yet: rate 0
-    EXPECT_EQ(processor.engine, nullptr);
-    ASSERT_NE(processor.analyzerRing, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // The last two lie so far above any device that the engine's
+    // oversampled rate would overflow.
+    for (const double rate : { 0.0, 0.5, -44100.0, nan, inf, 3.0e9, 67108865.0 })
+    {
+        SCOPED_TRACE(rate);
+        OrvendaleAudioProcessor processor;
+        std::vector<std::string> events;
+        RecordingListener listener(processor, events, "panel");
+        prepare(processor, rate, 512);
 
-    juce::AudioBuffer<float> buffer(2, 512);
-    for (int i = 0; i < 512; ++i)
-        buffer.setSample(0, i, 0.25f);
-    juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
-    EXPECT_FLOAT_EQ(buffer.getSample(1, 511), 0.25f);
+        // The listeners rebuild from an engine, whatever the host said.
+        EXPECT_EQ(events, (std::vector<std::string> { "panel before", "panel after engine" }));
+        ASSERT_NE(processor.engine, nullptr);
+        EXPECT_FLOAT_EQ(processor.engine->sampleRate, 48000.0f);
+        EXPECT_EQ(processor.engine->hopSize, 256);
+        ASSERT_NE(processor.analyzerRing, nullptr);
+        EXPECT_EQ(processor.analyzerRing->capacity, 2048u);
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(0, i, 0.25f * std::sin(0.05f * static_cast<float>(i)));
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(buffer.getSample(0, i))) << i;
+            ASSERT_EQ(buffer.getSample(1, i), buffer.getSample(0, i)) << i;
+        }
+
+        // The real rate arrives with the next prepare.
+        prepare(processor, 96000.0, 512);
+        ASSERT_NE(processor.engine, nullptr);
+        EXPECT_FLOAT_EQ(processor.engine->sampleRate, 96000.0f);
+    }
 }
 } // namespace
