@@ -101,3 +101,42 @@ std::optional<double> parseFiniteNumber(const juce::var& value)
         return std::nullopt;
     return number;
 }
+
+namespace
+{
+// The text with an overlong exponent digit run replaced by 9999; empty when
+// it needs no change.
+std::optional<juce::String> withSaturatedExponent(const juce::String& text)
+{
+    const int e = text.indexOfAnyOf("eE");
+    if (e < 0)
+        return std::nullopt;
+    int start = e + 1;
+    if (start < text.length() && (text[start] == '+' || text[start] == '-'))
+        ++start;
+    int firstSignificant = start;
+    while (firstSignificant < text.length() && text[firstSignificant] == '0')
+        ++firstSignificant;
+    int end = firstSignificant;
+    while (end < text.length() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    if (end - firstSignificant <= 4)
+        return std::nullopt;
+    return text.substring(0, start) + "9999" + text.substring(end);
+}
+} // namespace
+
+void saturateLongExponents(juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName(i);
+        const auto& value = tree.getProperty(name);
+        if (! value.isString())
+            continue;
+        if (const auto fixed = withSaturatedExponent(value.toString()))
+            tree.setProperty(name, *fixed, nullptr);
+    }
+    for (auto child : tree)
+        saturateLongExponents(child);
+}

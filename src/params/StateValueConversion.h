@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
 
@@ -22,3 +22,10 @@ int truncateToInt(double value);
 // The value as a finite number: numeric kinds as they are, text only when the
 // whole of it (surrounding spaces aside) is a decimal number. Empty otherwise.
 std::optional<double> parseFiniteNumber(const juce::var& value);
+
+// Rewrites, in every property of the tree and its children, a number text
+// whose exponent has more than four digits to the same number with the
+// exponent saturated at 9999 (so it still reads as infinity or zero). JUCE's
+// text-to-double conversion accumulates the exponent in an int and
+// overflows on longer ones; every reader of a loaded state then stays safe.
+void saturateLongExponents(juce::ValueTree& tree);

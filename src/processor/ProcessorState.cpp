@@ -21,7 +21,8 @@ void OrvendaleAudioProcessor::setStateInformation(const void* data, int sizeInBy
     if (xml == nullptr)
         return;
 
-    const auto loaded = juce::ValueTree::fromXml(*xml);
+    auto loaded = juce::ValueTree::fromXml(*xml);
+    saturateLongExponents(loaded);
     const int loadedVersion = loaded.isValid()
                                   ? toIntSaturating(loaded.getProperty(stateVersion->versionPropertyId()))
                                   : 0;

@@ -144,9 +144,13 @@ TEST(SettingsRestore, ValuesAreClampedOrDefaultedByTheirRanges)
         auto stored = createSettingsTree();
         auto child = stored.getChildWithName(c.id);
         if (c.stored.isVoid())
+        {
             stored.removeChild(child, nullptr);
+        }
         else
+        {
             child.setProperty(param, c.stored, nullptr);
+        }
         const juce::ValueTree root("Tessivox", {}, { stored });
 
         auto settings = createSettingsTree();
@@ -156,14 +160,18 @@ TEST(SettingsRestore, ValuesAreClampedOrDefaultedByTheirRanges)
         const auto restored = settings.getChildWithName(c.id);
         ASSERT_TRUE(restored.isValid());
         if (juce::String(c.id) == "low_latency_mode")
+        {
             EXPECT_EQ(static_cast<bool>(restored[param]), c.expected != 0.0);
+        }
         else
         {
             EXPECT_DOUBLE_EQ(static_cast<double>(restored[param]), c.expected);
             EXPECT_EQ(static_cast<int>(restored[param]), static_cast<int>(c.expected));
         }
         if (c.keptAsStored)
+        {
             EXPECT_TRUE(restored[param].equalsWithSameType(c.stored));
+        }
         EXPECT_EQ(settings.getNumChildren(), 6);
     }
 }

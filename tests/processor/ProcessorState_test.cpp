@@ -252,6 +252,32 @@ TEST(ProcessorState, OutOfRangeSettingsAndParametersAreBroughtIntoRange)
     EXPECT_FLOAT_EQ(parameterValue(processor, gainSpec), 30.0f);
 }
 
+// JUCE's text-to-double keeps the exponent in an int: these overflowed it.
+TEST(ProcessorState, OverlongExponentsReadAsInfinityOrZero)
+{
+    OrvendaleAudioProcessor reference;
+    auto tree = juce::ValueTree::fromXml(xmlTextOf(stateOf(reference)));
+    auto settings = tree.getChildWithName(TessivoxInvisibleValueTreeID);
+    settings.getChildWithName(detectionHzHighTreeSpec.id).setProperty(param, "1e30959604645", nullptr);
+    settings.getChildWithName(noisegateThresholdTreeSpec.id).setProperty(param, "-3E-0000099999999999", nullptr);
+    for (auto child : tree.getChildWithName(TessivoxValueTreeID))
+        if (child["id"].toString() == "gain")
+            child.setProperty("value", "7e+12345678901", nullptr);
+    tree.getChildWithName(juce::Identifier(wave_shaper)).setProperty("wave_shaper0y", "0.4e30959604645", nullptr);
+
+    OrvendaleAudioProcessor processor;
+    processor.waveShaper->setPoints(threeNodes);
+    load(processor, makeBlock(tree.toXmlString(juce::XmlElement::TextFormat().singleLine())));
+
+    const auto& restored = processor.invisibleValueTree;
+    EXPECT_EQ(static_cast<double>(getTreeParameterValue(restored, detectionHzHighTreeSpec)), 800.0);
+    EXPECT_EQ(static_cast<double>(getTreeParameterValue(restored, noisegateThresholdTreeSpec)), 0.0);
+    EXPECT_FLOAT_EQ(parameterValue(processor, gainSpec), 0.0f); // infinite: the default
+    // The infinite coordinate rejects the stored curve: the three nodes stay.
+    EXPECT_FLOAT_EQ(processor.waveShaper->getPoint(1).x, threeNodes[1].x);
+    EXPECT_FLOAT_EQ(processor.waveShaper->getPoint(2).y, threeNodes[2].y);
+}
+
 TEST(ProcessorState, RestoredControlsTakeTheCurvesOwnFlags)
 {
     OrvendaleAudioProcessor reference;
