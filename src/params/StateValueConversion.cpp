@@ -126,17 +126,21 @@ std::optional<juce::String> withSaturatedExponent(const juce::String& text)
 }
 } // namespace
 
-void saturateLongExponents(juce::ValueTree& tree)
+std::unique_ptr<juce::XmlElement> copyWithSaturatedExponents(const juce::XmlElement& source)
 {
-    for (int i = 0; i < tree.getNumProperties(); ++i)
+    if (source.isTextElement())
+        return std::unique_ptr<juce::XmlElement>(juce::XmlElement::createTextElement(source.getText()));
+
+    auto copy = std::make_unique<juce::XmlElement>(source.getTagName());
+    for (int i = 0; i < source.getNumAttributes(); ++i)
     {
-        const auto name = tree.getPropertyName(i);
-        const auto& value = tree.getProperty(name);
-        if (! value.isString())
+        const auto name = source.getAttributeName(i);
+        if (copy->hasAttribute(name))
             continue;
-        if (const auto fixed = withSaturatedExponent(value.toString()))
-            tree.setProperty(name, *fixed, nullptr);
+        const auto value = source.getAttributeValue(i);
+        copy->setAttribute(name, withSaturatedExponent(value).value_or(value));
     }
-    for (auto child : tree)
-        saturateLongExponents(child);
+    for (auto* child = source.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        copy->addChildElement(copyWithSaturatedExponents(*child).release());
+    return copy;
 }

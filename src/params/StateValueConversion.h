@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
 #include <optional>
 
 // Conversions of values read from a stored state. A state may be hand-edited,
@@ -23,9 +24,9 @@ int truncateToInt(double value);
 // whole of it (surrounding spaces aside) is a decimal number. Empty otherwise.
 std::optional<double> parseFiniteNumber(const juce::var& value);
 
-// Rewrites, in every property of the tree and its children, a number text
-// whose exponent has more than four digits to the same number with the
-// exponent saturated at 9999 (so it still reads as infinity or zero). JUCE's
-// text-to-double conversion accumulates the exponent in an int and
-// overflows on longer ones; every reader of a loaded state then stays safe.
-void saturateLongExponents(juce::ValueTree& tree);
+// A copy of a loaded state's XML in which every attribute whose number text
+// has an exponent of more than four digits carries that exponent saturated at
+// 9999 (so it still reads as infinity or zero): JUCE's text-to-double
+// conversion keeps the exponent in an int and overflows on longer ones. Of
+// repeated attributes only the first, the one every reader sees, is kept.
+std::unique_ptr<juce::XmlElement> copyWithSaturatedExponents(const juce::XmlElement& source);

@@ -21,8 +21,7 @@ void OrvendaleAudioProcessor::setStateInformation(const void* data, int sizeInBy
     if (xml == nullptr)
         return;
 
-    auto loaded = juce::ValueTree::fromXml(*xml);
-    saturateLongExponents(loaded);
+    const auto loaded = juce::ValueTree::fromXml(*copyWithSaturatedExponents(*xml));
     const int loadedVersion = loaded.isValid()
                                   ? toIntSaturating(loaded.getProperty(stateVersion->versionPropertyId()))
                                   : 0;

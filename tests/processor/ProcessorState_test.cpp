@@ -278,6 +278,23 @@ TEST(ProcessorState, OverlongExponentsReadAsInfinityOrZero)
     EXPECT_FLOAT_EQ(processor.waveShaper->getPoint(2).y, threeNodes[2].y);
 }
 
+TEST(ProcessorState, RepeatedAttributesKeepTheFirstAndReloadTheSame)
+{
+    OrvendaleAudioProcessor reference;
+    const auto text = xmlTextOf(stateOf(reference))
+                          .replace("<detection_hz_high param=\"800.0\"/>",
+                                   "<detection_hz_high param=\"900.0\" param=\"5e123456789012\"/>");
+    ASSERT_TRUE(text.contains("5e123456789012"));
+
+    OrvendaleAudioProcessor processor;
+    load(processor, makeBlock(text));
+    EXPECT_EQ(static_cast<double>(getTreeParameterValue(processor.invisibleValueTree, detectionHzHighTreeSpec)), 900.0);
+
+    OrvendaleAudioProcessor reloaded;
+    load(reloaded, stateOf(processor));
+    EXPECT_EQ(reloaded.invisibleValueTree.toXmlString(), processor.invisibleValueTree.toXmlString());
+}
+
 TEST(ProcessorState, RestoredControlsTakeTheCurvesOwnFlags)
 {
     OrvendaleAudioProcessor reference;
