@@ -12,8 +12,8 @@ juce::String markerName(const juce::String& prefix) { return "points_data" + pre
 juce::String countName(const juce::String& prefix) { return prefix + "size"; }
 juce::String recordKey(const juce::String& prefix, int index) { return prefix + juce::String(index); }
 
-CurveHalf nodeHalf(const CurveNodeData& r) { return { r.d, r.h, r.v, r.x, r.y }; }
-CurveHalf controlHalf(const CurveNodeData& r) { return { r.cd, r.ch, r.cv, r.cx, r.cy }; }
+CurvePoint nodeHalf(const CurveNodeData& r) { return { 0, r.d, r.h, r.v, r.x, r.y }; }
+CurvePoint controlHalf(const CurveNodeData& r) { return { 0, r.cd, r.ch, r.cv, r.cx, r.cy }; }
 
 bool hasAnyHalfProperty(const juce::ValueTree& tree, const juce::String& key)
 {
@@ -49,7 +49,7 @@ bool readBoolProperty(const juce::ValueTree& tree, const juce::String& name)
     return static_cast<bool>(tree.getProperty(juce::Identifier(name)));
 }
 
-void writeCurveNode(juce::ValueTree& tree, const juce::String& key, const CurveHalf& half)
+void writeCurveNode(juce::ValueTree& tree, const juce::String& key, const CurvePoint& half)
 {
     writeFloatProperty(tree, key + "x", half.x);
     writeFloatProperty(tree, key + "y", half.y);
@@ -58,7 +58,7 @@ void writeCurveNode(juce::ValueTree& tree, const juce::String& key, const CurveH
     writeBoolProperty(tree, key + "v", half.v);
 }
 
-void readCurveNode(const juce::ValueTree& tree, const juce::String& key, CurveHalf& half)
+void readCurveNode(const juce::ValueTree& tree, const juce::String& key, CurvePoint& half)
 {
     half.x = readFloatProperty(tree, key + "x");
     half.y = readFloatProperty(tree, key + "y");
@@ -96,7 +96,7 @@ std::vector<CurveNodeData> readCurve(const juce::ValueTree& tree, const juce::St
         // An edited count may promise far more records than are stored.
         if (! isRecordPresent(tree, key))
             break;
-        CurveHalf node, control;
+        CurvePoint node, control;
         readCurveNode(tree, key, node);
         readCurveNode(tree, key + "r", control);
         records.push_back({ node.d, node.h, node.v, node.x, node.y,

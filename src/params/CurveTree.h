@@ -12,24 +12,15 @@
 // prefix, the record index and a one-letter suffix (node 0's x is P0x, its
 // control's y P0ry), after a marker "points_data"P and the count Psize.
 
-// One half of a record: a node or its control point.
-struct CurveHalf
-{
-    bool d = false;
-    bool h = false;
-    bool v = false;
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
 void writeFloatProperty(juce::ValueTree& tree, const juce::String& name, float value);
 void writeBoolProperty(juce::ValueTree& tree, const juce::String& name, bool value);
 float readFloatProperty(const juce::ValueTree& tree, const juce::String& name);
 bool readBoolProperty(const juce::ValueTree& tree, const juce::String& name);
 
-// Sets key + "x", "y", "d", "h", "v", in that order.
-void writeCurveNode(juce::ValueTree& tree, const juce::String& key, const CurveHalf& half);
-void readCurveNode(const juce::ValueTree& tree, const juce::String& key, CurveHalf& half);
+// Sets key + "x", "y", "d", "h", "v", in that order; one half of a record,
+// a node or its control point (`hovered` is never stored).
+void writeCurveNode(juce::ValueTree& tree, const juce::String& key, const CurvePoint& point);
+void readCurveNode(const juce::ValueTree& tree, const juce::String& key, CurvePoint& point);
 
 juce::ValueTree writeCurve(const std::vector<CurveNodeData>& records, const juce::String& prefix);
 
