@@ -15,7 +15,8 @@
 class CustomStandalonePluginHolder::BusyNotificator : public juce::Timer
 {
 public:
-    BusyNotificator(NotificationHandle* handle, const ProcessingLoadMonitor* monitor, std::function<void()> clickAction);
+    BusyNotificator(NotificationHandle* handle, const ProcessingLoadMonitor* monitor,
+                    std::function<void()> clickAction);
     ~BusyNotificator() override;
 
     void timerCallback() override;

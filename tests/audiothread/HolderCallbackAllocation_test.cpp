@@ -29,8 +29,8 @@ TEST(HolderCallbackAllocation, TimedCallbacksAllocateNothing)
     double phase = 0.0;
     const auto callback = [&]
     {
-        for (int i = 0; i < blockSize; ++i, phase += 200.0 / 48000.0)
-            inL[static_cast<size_t>(i)] = inR[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(6.283185307179586 * phase));
+        for (size_t i = 0; i < inL.size(); ++i, phase += 200.0 / 48000.0)
+            inL[i] = inR[i] = static_cast<float>(0.3 * std::sin(6.283185307179586 * phase));
         holder.audioDeviceIOCallbackWithContext(inputs, 2, outputs, 2, blockSize, {});
     };
 

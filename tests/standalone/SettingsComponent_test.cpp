@@ -116,7 +116,8 @@ TEST(SettingsDialog, MuteToggleOnlyWhereTheProcessorCanFeedBack)
 {
     for (const bool withInput : { true, false })
     {
-        CustomStandalonePluginHolder holder({}, nullptr, [withInput] { return std::make_unique<LayoutProcessor>(withInput); });
+        CustomStandalonePluginHolder holder({}, nullptr,
+                                            [withInput] { return std::make_unique<LayoutProcessor>(withInput); });
         holder.deviceManager.closeAudioDevice();
         ASSERT_EQ(holder.processorHasPotentialFeedbackLoop, withInput);
 
