@@ -24,24 +24,36 @@ start_program() {
   smoke_geometry
 }
 
-# strip_shown PNG: whether the notification strip lies across the top of the
-# window's content: nearly every pixel of a row just below the title bar is
-# the strip's blue (level 0), where the editor shows its dark background.
+# strip_row PNG: "R G B" of each pixel of a row just below the title bar,
+# across the window's content, where the notification strip comes in
+strip_row() {
+  convert "$1" -crop "$((WIDTH - 20))x1+$((X + 10))+$((Y + 26 + 3))" -depth 8 txt:- \
+    | sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+# strip_shown PNG: whether the strip lies across the top of the content:
+# nearly every pixel of that row is the strip's blue (level 0) and differs
+# from the same row before anything could have been posted ($SMOKE_WORK/before).
 strip_shown() {
-  local row=$((Y + 26 + 3)) blue=0 total=0
-  while read -r r g b; do
+  local blue=0 total=0
+  while read -r r g b r0 g0 b0; do
     total=$((total + 1))
-    [ "$b" -gt 130 ] && [ "$b" -gt $((r + 60)) ] && blue=$((blue + 1))
-  done < <(convert "$1" -crop "$((WIDTH - 20))x1+$((X + 10))+$row" -depth 8 txt:- \
-             | sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p')
+    [ "$b" -gt 130 ] && [ "$b" -gt $((r + 60)) ] && [ "$r $g $b" != "$r0 $g0 $b0" ] && blue=$((blue + 1))
+  done < <(paste -d ' ' <(strip_row "$1") "$SMOKE_WORK/before")
   [ "$total" -gt 0 ] && [ $((blue * 10)) -ge $((total * 8)) ]
 }
+
+# remember_strip_row: the row as the editor alone shows it. The first notice
+# needs a second of callbacks for the warm-up and four windows after it, so
+# right after the program starts playing nothing can be there yet.
+remember_strip_row() { strip_row "$(smoke_screenshot "$1")" >"$SMOKE_WORK/before"; }
 
 smoke_start_display
 
 # Overloaded. The monitor warms up for a second's worth of callbacks, which
 # under this load takes several seconds, then needs four slow windows.
 start_program 768000 128 5
+remember_strip_row busy-before
 smoke_play_voice
 shown=""
 for ((i = 0; i < 90; i++)); do
@@ -67,6 +79,7 @@ smoke_stop_jack
 # Light work with long periods: nothing may come in.
 rm -rf "$HOME/.Tessivox"
 start_program 48000 2048 0
+remember_strip_row quiet-before
 sleep 8
 shot=$(smoke_screenshot quiet)
 smoke_app_running || fail "the program ended"
