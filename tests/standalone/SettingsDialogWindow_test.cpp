@@ -14,16 +14,6 @@
 // windows and skip without one.
 namespace
 {
-// Without a window manager the display lacks atoms that JUCE asks about; a
-// stand-alone program installs X error handlers that shrug that off, a test
-// executable only when it looks like one. Set before JUCE opens the display.
-const bool looksStandalone = []
-{
-    if (std::getenv("DISPLAY") != nullptr)
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    return true;
-}();
-
 void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 juce::DialogWindow* findSettingsDialog()
