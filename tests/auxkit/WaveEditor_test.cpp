@@ -442,23 +442,37 @@ TEST_F(CurvePainting, CrosshairLineTurnsRedWhereTheHeldPointCannotFollow)
     mouse.release(60, 140);
 }
 
-TEST_F(CurvePainting, BusyCurveSkipsThePointsButNotTheCurve)
+// Paints while another thread holds `lock`.
+template <typename Paint>
+juce::Image paintWhileHeld(std::mutex& lock, Paint&& paint)
 {
     std::atomic<bool> locked { false }, done { false };
     std::thread holder([&] {
-        std::lock_guard<std::mutex> lock(curve.getPImpl().mutex);
+        std::lock_guard<std::mutex> guard(lock);
         locked = true;
         while (! done)
             std::this_thread::yield();
     });
     while (! locked)
         std::this_thread::yield();
-    const auto image = paint();
+    auto image = paint();
     done = true;
     holder.join();
+    return image;
+}
 
+TEST_F(CurvePainting, BusyCurveSkipsThePointsButNotTheCurve)
+{
+    const auto image = paintWhileHeld(curve.getPImpl().mutex, [this] { return paint(); });
     EXPECT_TRUE(isWhite(image.getPixelAt(100, 75))) << "the curve is drawn";
     EXPECT_TRUE(isBlack(image.getPixelAt(200, 53))) << "no node dot";
     EXPECT_TRUE(isBlack(image.getPixelAt(95, 72))) << "no control square";
+}
+
+TEST_F(CurvePainting, BusyPaintLockSkipsTheWholeFrame)
+{
+    const auto image = paintWhileHeld(editor.paintLock, [this] { return paint(); });
+    EXPECT_TRUE(isBlack(image.getPixelAt(100, 75)));
+    EXPECT_TRUE(isBlack(image.getPixelAt(200, 53)));
 }
 } // namespace
