@@ -376,6 +376,21 @@ TEST_F(CurveEditing, EditorDeletedMidDragStopsReportingAndWritesTheTable)
     EXPECT_FLOAT_EQ(curve.evaluate(0.5f), 0.75f);
 }
 
+TEST_F(CurveEditing, CurveReplacedUnderADragLetsGoOfTheFreedPoint)
+{
+    mouse.move(100, 40);
+    mouse.press(100, 40, MouseDriver::left());
+    mouse.drag(150, 60, MouseDriver::left());
+    // A restored curve replaces every node, the held one too.
+    setCurve({ endNode(0.0f, 0.2f), endNode(1.0f, 0.8f) });
+    mouse.drag(200, 100, MouseDriver::left());
+    EXPECT_FALSE(impl().isEditing());
+    mouse.release(200, 100);
+    EXPECT_EQ(xsOf(curve), (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_FLOAT_EQ(nodes()[0]->point.y, 0.2f);
+    expectTableMatchesCurve();
+}
+
 // Pixels. The editor paints no background: the curve area shows whatever
 // its owner painted there, black here.
 class CurvePainting : public CurveEditing
