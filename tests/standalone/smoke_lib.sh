@@ -27,12 +27,11 @@ SMOKE_SETTINGS="$HOME/.Tessivox/Tessivox.settings"
 
 smoke_cleanup() {
   local status=$?
-  local pids=("$SMOKE_VOICE_PID" "$SMOKE_APP_PID" "${SMOKE_PIDS[@]}" "$SMOKE_JACK_PID" "$SMOKE_XVFB_PID")
-  for pid in "${pids[@]}"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  # JACK's clients end before its server, or the server's slot stays taken.
+  local pid
+  for group in "$SMOKE_VOICE_PID $SMOKE_APP_PID ${SMOKE_PIDS[*]}" "$SMOKE_JACK_PID" "$SMOKE_XVFB_PID"; do
+    for pid in $group; do kill "$pid" 2>/dev/null || true; done
+    for pid in $group; do wait "$pid" 2>/dev/null || true; done
   done
   if [ $status -ne 0 ]; then
     for log in "$SMOKE_WORK"/*.log; do
