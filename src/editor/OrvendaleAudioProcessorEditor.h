@@ -12,7 +12,7 @@ class OrvendaleAudioProcessor;
 // formant-shaping curve and the mini analyzer on the right, the window
 // buttons under the sliders, and the pitch line over the curve and the
 // analyzer. Repaints every 16 ms so the pitch line follows the engine.
-class OrvendaleAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+class OrvendaleAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit OrvendaleAudioProcessorEditor(OrvendaleAudioProcessor& processor);
@@ -31,8 +31,8 @@ public:
     PitchLine pitchLine;
     juce::Label versionLabel { "version_lavel", juce::String("v") + versionText };
 
-private:
     void timerCallback() override;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvendaleAudioProcessorEditor)
 };

@@ -44,30 +44,36 @@ float SliderManager::ratioToCents(float value) { return 1200.0f * std::log2(norm
 
 SliderManager::SliderManager(int length, OrvendaleAudioProcessor& p) : sliderLength(length), processor(p)
 {
+    // The panel listens before the attachment exists, so that it hears every
+    // change after the attachment has passed it to the parameter: a silent
+    // correction of the formant slider then leaves the parameter at the value
+    // asked for. The attachment's first update is not the user's and is
+    // ignored (see `attached`).
+    gainSlider.addListener(this);
     gainSpec.makeSliderAttachment(gainAttachment, processor.parameters, gainSlider);
     gainSlider.setRange(gainSpec.minimum, std::max(gainSpec.maximum, gainSpec.minimum), 0.1);
     gainSlider.setSkewFactorFromMidPoint(6.0);
-    gainSlider.addListener(this);
     addAndMakeVisible(gainSlider);
     setUpLabel(gainLabel);
     setUpValueBox(gainValueBox);
 
+    pitchSlider.addListener(this);
     pitchSpec.makeSliderAttachment(pitchAttachment, processor.parameters, pitchSlider);
     pitchSlider.setRange(pitchSpec.minimum, pitchSpec.maximum, 0.0001);
-    pitchSlider.addListener(this);
     addAndMakeVisible(pitchSlider);
     setUpLabel(pitchLabel);
     setUpValueBox(pitchValueBox);
 
+    formantSlider.addListener(this);
     formantSpec.makeSliderAttachment(formantAttachment, processor.parameters, formantSlider);
     formantSlider.setRange(formantSpec.minimum, formantSpec.maximum, 0.0001);
-    formantSlider.addListener(this);
     addAndMakeVisible(formantSlider);
     setUpLabel(formantLabel);
     setUpValueBox(formantValueBox);
 
     // Every press on a label, slider or box reaches mouseDown.
     addMouseListener(this, true);
+    attached = true;
     updateValueLabels();
 }
 
@@ -172,7 +178,10 @@ void SliderManager::mouseDown(const juce::MouseEvent& event)
     if (left && gainValueBox.isMouseButtonDown(true))
     {
         const float gain = processor.parameters.getRawParameterValue(juce::String(gainSpec.id))->load();
-        const float shown = std::floor(10.0f * gain) / 10.0f;
+        // The knob moves in tenths, but the parameter keeps a float that may
+        // lie just below the tenth (12.3 dB reads 12.299999): let that stand
+        // for the tenth itself before cutting the rest off.
+        const float shown = std::floor(10.0f * gain + 1.0e-3f) / 10.0f;
         gainValueBox.setText(streamText(static_cast<double>(shown)), true);
         gainValueBox.setReadOnly(false);
         gainValueBox.grabKeyboardFocus();
@@ -253,6 +262,8 @@ void SliderManager::commitGainText(juce::TextEditor& box, juce::Slider& slider)
 
 void SliderManager::sliderValueChanged(juce::Slider* slider)
 {
+    if (! attached)
+        return;
     if (slider == &gainSlider)
     {
         const float gain = static_cast<float>(gainSlider.getValue());

@@ -56,5 +56,7 @@ private:
     void commitGainText(juce::TextEditor& box, juce::Slider& slider);
     void moveCurveWithFormant();
 
+    bool attached = false; // false while the attachments make their first update
+
     JUCE_DECLARE_NON_COPYABLE(SliderManager)
 };

@@ -1,0 +1,73 @@
+#include "editor/EditorTestSupport.h"
+#include "editor/OrvendaleAudioProcessorEditor.h"
+
+#include "dsp/VoiceEngine.h"
+#include "processor/OrvendaleAudioProcessor.h"
+#include "support/SyntheticVoice.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// The editor works the curve and the engine from the message thread while an
+// audio thread runs blocks of a voice: nothing may race, the audio path keeps
+// producing finite output, and the detector keeps hearing the voice.
+TEST(EditorThreads, SliderMovesAndPaintsWhileTheEngineRuns)
+{
+    constexpr int block = 256;
+    OrvendaleAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, block);
+    processor.prepareToPlay(48000.0, block);
+    OrvendaleAudioProcessorEditor editor(processor);
+
+    synthetic::Voice v;
+    v.f0 = 200.0;
+    v.length = 48000;
+    const auto voice = synthetic::makeVoice(v);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        size_t position = 0;
+        while (running.load())
+        {
+            if (position + block > voice.size())
+                position = 0;
+            buffer.copyFrom(0, 0, voice.data() + position, block);
+            position += block;
+            processor.processBlock(buffer, midi);
+            for (int i = 0; i < block; ++i)
+                if (! std::isfinite(buffer.getSample(1, i)))
+                    finite = false;
+            ++blocks;
+        }
+    });
+
+    auto& sliders = editor.sliderManager;
+    for (int round = 0; round < 300; ++round)
+    {
+        const double t = 0.5 + 0.45 * std::sin(0.1 * round);
+        sliders.formantSlider.setValue(t, juce::sendNotificationSync);
+        sliders.pitchSlider.setValue(1.0 - t, juce::sendNotificationSync);
+        sliders.gainSlider.setValue(6.0 * t, juce::sendNotificationSync);
+        if (round % 20 == 0)
+            editor.createComponentSnapshot(editor.getLocalBounds()); // the pitch line reads f0
+        const int target = blocks.load() + 1;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+    }
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE(finite.load());
+    EXPECT_NEAR(processor.engine->f0.load(), 200.0f, 4.0f);
+    const auto y0 = processor.waveShaper->getPoint(0).y;
+    EXPECT_GE(y0, 0.0f);
+    EXPECT_LE(y0, 1.0f);
+}
+} // namespace
