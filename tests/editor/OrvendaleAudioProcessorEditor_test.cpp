@@ -61,7 +61,9 @@ TEST(EditorWindow, LaysOutItsPanelsAndLabelAtFixedPlaces)
     EXPECT_EQ(editor.getTimerInterval(), 16);
 
     // Clicks pass through the pitch line to what lies beneath.
-    EXPECT_NE(editor.getComponentAt(300, 350), &editor.pitchLine);
+    editor.setVisible(true);
+    const auto* hit = editor.getComponentAt(300, 350);
+    EXPECT_TRUE(hit == &editor.miniAnalyzer || editor.miniAnalyzer.isParentOf(hit));
 }
 
 TEST(EditorWindow, DrawsTheFourSeparatorLines)
