@@ -26,3 +26,6 @@ xdotool windowminimize "$SMOKE_WINDOW"
 sleep 2
 xprop -id "$SMOKE_WINDOW" WM_STATE | grep -i "window state" || true
 echo "minimised: $(measure) of one core"
+# End the program before the JACK server goes: a server stopped under a live
+# client leaves its entry in JACK's table of servers, which has eight.
+kill "$SMOKE_APP_PID"; wait "$SMOKE_APP_PID" || true; SMOKE_APP_PID=""
