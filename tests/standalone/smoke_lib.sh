@@ -71,8 +71,9 @@ smoke_start_display() {
 # smoke_start_jack [RATE] [PERIOD]: a private dummy JACK server
 smoke_start_jack() {
   local rate=${1:-48000} period=${2:-256}
-  # A private server name keeps other JACK users on this machine out of the way.
-  export JACK_DEFAULT_SERVER="tessivox-$SMOKE_NAME-$$"
+  # A private server name keeps other JACK users on this machine out of the
+  # way; a fixed one lets JACK take back the slot of a server that died.
+  export JACK_DEFAULT_SERVER="tessivox-$SMOKE_NAME"
   export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
   # JACK allows a few servers per user at a time: wait for a free slot when
   # other runs hold them all.
