@@ -51,6 +51,25 @@ juce::ValueTree findOrAddSetting(juce::ValueTree& tree, const TreeParameterSpec<
     return child;
 }
 
+// Makes the node's properties those of the source in the source's order, as
+// a fresh copy would have them, without replacing the node.
+void copyPropertiesInOrder(juce::ValueTree& node, const juce::ValueTree& source)
+{
+    bool sameOrder = node.getNumProperties() <= source.getNumProperties();
+    for (int i = 0; sameOrder && i < node.getNumProperties(); ++i)
+        sameOrder = node.getPropertyName(i) == source.getPropertyName(i);
+    if (! sameOrder)
+        node.removeAllProperties(nullptr);
+    node.copyPropertiesFrom(source, nullptr);
+}
+
+// The same with the source's children copied in place of the node's.
+void copyIntoNode(juce::ValueTree& node, const juce::ValueTree& source)
+{
+    copyPropertiesInOrder(node, source);
+    node.copyPropertiesAndChildrenFrom(source, nullptr);
+}
+
 // A setting the stored tree lacks gets its default, in the node that held it
 // before when there is one.
 template <typename T>
@@ -62,7 +81,7 @@ void addMissingSetting(juce::ValueTree& tree, const std::vector<juce::ValueTree>
     for (auto node : spare)
         if (node.hasType(spec.id))
         {
-            node.copyPropertiesAndChildrenFrom(fresh, nullptr);
+            copyIntoNode(node, fresh);
             tree.appendChild(node, nullptr);
             return;
         }
@@ -292,7 +311,7 @@ void restoreInvisibleTree(const juce::ValueTree& restored, juce::ValueTree& invi
         const bool alreadyTaken = std::find(children.begin(), children.end(), existing) != children.end();
         if (existing.isValid() && firstOfItsType && ! alreadyTaken)
         {
-            existing.copyPropertiesAndChildrenFrom(child, nullptr);
+            copyIntoNode(existing, child);
             children.push_back(existing);
         }
         else
@@ -305,8 +324,8 @@ void restoreInvisibleTree(const juce::ValueTree& restored, juce::ValueTree& invi
         if (std::find(children.begin(), children.end(), child) == children.end())
             spare.push_back(child);
 
-    invisibleValueTree.copyPropertiesFrom(stored, nullptr);
     invisibleValueTree.removeAllChildren(nullptr);
+    copyPropertiesInOrder(invisibleValueTree, stored);
     for (auto& child : children)
         invisibleValueTree.appendChild(child, nullptr);
     addMissingSetting(invisibleValueTree, spare, lowLatencyModeTreeSpec);

@@ -193,6 +193,10 @@ TEST(SettingsRestore, SettingsKeepTheirNodes)
     auto stored = createSettingsTree();
     stored.getChild(3).setProperty(param, "1500", nullptr);
     stored.getChild(3).setProperty("note", "kept", nullptr);
+    stored.getChild(4).removeProperty(param, nullptr);
+    stored.getChild(4).setProperty("first", 1, nullptr); // before its param: the order is kept
+    stored.getChild(4).setProperty(param, -20.0, nullptr);
+    stored.setProperty("extra", "yes", nullptr);
     stored.removeChild(1, nullptr); // no new_quality
     stored.appendChild(juce::ValueTree("detection_hz_high", { { param, 999.0 } }), nullptr); // a repeat
     stored.appendChild(juce::ValueTree("unknown", { { param, 1 } }), nullptr);
@@ -218,12 +222,7 @@ TEST(SettingsRestore, SettingsKeepTheirNodes)
     auto expected = createSettingsTree();
     expected.copyPropertiesAndChildrenFrom(stored, nullptr);
     clampSettings(expected);
-    ASSERT_EQ(settings.getNumChildren(), expected.getNumChildren());
-    for (int i = 0; i < settings.getNumChildren(); ++i)
-    {
-        EXPECT_EQ(settings.getChild(i).getType(), expected.getChild(i).getType()) << i;
-        EXPECT_TRUE(settings.getChild(i)[param].equalsWithSameType(expected.getChild(i)[param])) << i;
-    }
+    EXPECT_EQ(settings.toXmlString(), expected.toXmlString());
 }
 
 TEST(CurveValidation, RejectsWhatCannotBeEvaluatedAndRepairsTheRest)
