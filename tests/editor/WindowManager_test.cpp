@@ -1,3 +1,4 @@
+#include "editor/OrvendaleAudioProcessorEditor.h"
 #include "editor/WindowManager.h"
 #include "AnalyzerTestSupport.h"
 #include "processor/OrvendaleAudioProcessor.h"
@@ -132,5 +133,41 @@ TEST_F(WindowManagerOnScreen, GoingAwayWithTheWindowOpenDeletesItQuietly)
     analyzertest::pump();
     processor.rebuildEngine(); // no call reaches the deleted manager
     EXPECT_EQ(counter->rebuilds, 1);
+}
+// The editor on a window, as the program shows it: the Analyzer window opened
+// and closed with the mouse, then the editor closed with the window open.
+TEST(EditorWithWindows, ClosingTheEditorWithTheAnalyzerWindowOpenLeavesNothingBehind)
+{
+    ANALYZER_REQUIRE_DISPLAY();
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    {
+        auto editor = std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditor());
+        auto* ours = dynamic_cast<OrvendaleAudioProcessorEditor*>(editor.get());
+        ASSERT_NE(ours, nullptr);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        analyzertest::pump();
+        EXPECT_EQ(processor.listeners.size(), 3u);
+
+        analyzertest::clickThroughPeer(ours->windowManager.analyzerButton);
+        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        analyzertest::pump(100); // the window paints and its analyzer ticks
+        analyzertest::clickThroughPeer(*ours->windowManager.analyzerWindow->getCloseButton());
+        EXPECT_EQ(ours->windowManager.analyzerWindow, nullptr);
+        analyzertest::pump();
+
+        analyzertest::clickThroughPeer(ours->windowManager.analyzerButton);
+        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        processor.rebuildEngine(); // reopened: listeners unchanged
+        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        EXPECT_EQ(processor.listeners.size(), 3u);
+        analyzertest::pump(100);
+    }
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_TRUE(processor.listeners.empty());
+    analyzertest::pump();
+    processor.rebuildEngine();
 }
 } // namespace
