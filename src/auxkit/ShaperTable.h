@@ -61,6 +61,10 @@ public:
     float readEntry(size_t index) const noexcept { return entryAt(index).load(std::memory_order_relaxed); }
     void writeEntry(size_t index, float value) noexcept { entryAt(index).store(value, std::memory_order_relaxed); }
 
+    // Jobs posted so far; message thread only. Lets an editor tell whether
+    // a job may have run while it held a point.
+    size_t postCount = 0;
+
     std::atomic<bool> idle { true };
     std::atomic<bool> cancel { false };
     size_t size = 1024;

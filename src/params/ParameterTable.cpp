@@ -50,6 +50,14 @@ std::unique_ptr<juce::AudioParameterFloat> ParameterSpec<T>::createParameter() c
             .withStringFromValueFunction(valueToText));
 }
 
+template <typename T>
+void ParameterSpec<T>::makeSliderAttachment(std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& slot,
+                                            juce::AudioProcessorValueTreeState& state, juce::Slider& slider) const
+{
+    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, juce::String(id), slider);
+    slot.swap(attachment);
+}
+
 template struct ParameterSpec<float>;
 template struct ParameterSpec<int>;
 

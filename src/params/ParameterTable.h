@@ -20,6 +20,11 @@ struct ParameterSpec
     ValueToText valueToText;
 
     std::unique_ptr<juce::AudioParameterFloat> createParameter() const;
+
+    // Binds the slider to this parameter; the new attachment is in place
+    // before the one the slot held goes.
+    void makeSliderAttachment(std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& slot,
+                              juce::AudioProcessorValueTreeState& state, juce::Slider& slider) const;
 };
 
 template <>

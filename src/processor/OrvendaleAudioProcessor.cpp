@@ -1,6 +1,7 @@
 #include "processor/OrvendaleAudioProcessor.h"
 
 #include "dsp/RingBuffer.h"
+#include "editor/OrvendaleAudioProcessorEditor.h"
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
 #include "params/ValueTreeParameter.h"
@@ -88,7 +89,7 @@ bool OrvendaleAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrvendaleAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new OrvendaleAudioProcessorEditor(*this);
 }
 
 bool OrvendaleAudioProcessor::hasEditor() const { return true; }

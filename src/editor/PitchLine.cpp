@@ -1,0 +1,40 @@
+#include "editor/PitchLine.h"
+
+#include "dsp/VoiceEngine.h"
+#include "processor/OrvendaleAudioProcessor.h"
+
+#include <cmath>
+
+PitchLine::PitchLine(OrvendaleAudioProcessor& p) : processor(p) { setInterceptsMouseClicks(false, true); }
+
+PitchLine::~PitchLine() = default;
+
+bool PitchLine::linePosition(float f0, float lo, float hi, int width, int& x)
+{
+    if (f0 == 0.0f || std::isnan(f0))
+        return false;
+    const float position = std::round(static_cast<float>(width) * (std::log10(f0) - lo) / (hi - lo));
+    if (! std::isfinite(position))
+        return false;
+    // Far outside the component the line is clipped away anyway; keep the
+    // conversion inside the int range.
+    const float limit = 1.0e6f + 2.0f * static_cast<float>(std::abs(width));
+    x = static_cast<int>(juce::jlimit(-limit, limit, position));
+    return true;
+}
+
+void PitchLine::paint(juce::Graphics& g)
+{
+    auto* engine = processor.engine.get();
+    if (engine == nullptr)
+        return;
+
+    std::lock_guard<std::mutex> lock(mutex);
+    const float f0 = engine->f0.load(std::memory_order_relaxed);
+    int x = 0;
+    if (! linePosition(f0, engine->logMinF0, engine->logMaxF0, getWidth(), x))
+        return;
+
+    g.setColour(findColour(juce::Slider::thumbColourId));
+    g.drawLine(static_cast<float>(x), 0.0f, static_cast<float>(x), static_cast<float>(getHeight()), 2.0f);
+}

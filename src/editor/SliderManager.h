@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+class OrvendaleAudioProcessor;
+
+// The editor's left-hand column: the pitch and formant sliders with their
+// value boxes and the gain knob with its box. Beyond the host parameters each
+// slider writes the audio path directly: the gain, the running engine's pitch
+// factor, and the formant-shaping curve, whose movable nodes follow the
+// formant slider. Message thread only.
+class SliderManager : public juce::Component, public juce::Slider::Listener, public juce::TextEditor::Listener
+{
+public:
+    SliderManager(int sliderLength, OrvendaleAudioProcessor& processor);
+    ~SliderManager() override;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void sliderValueChanged(juce::Slider* slider) override;
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+
+    // The texts of the pitch and formant boxes for a normalised value.
+    static juce::String percentText(float value);
+    static juce::String centsText(float value);
+    static float ratioToCents(float value);
+
+    void updateValueLabels();
+
+    const int sliderLength;
+    OrvendaleAudioProcessor& processor;
+    juce::Label gainLabel { "gain_label", "Gain" };
+    juce::Slider gainSlider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
+    juce::TextEditor gainValueBox;
+    juce::Label pitchLabel { "pitch_label", "Pitch" };
+    juce::Slider pitchSlider { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
+    juce::TextEditor pitchValueBox;
+    juce::Label formantLabel { "formant_label", "Formant" };
+    juce::Slider formantSlider { juce::Slider::LinearVertical, juce::Slider::NoTextBox };
+    juce::TextEditor formantValueBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> gainAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> pitchAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> formantAttachment;
+    bool showPercent = true;
+    std::function<juce::String(float)> valueText = percentText;
+
+private:
+    void setUpLabel(juce::Label& label);
+    void setUpValueBox(juce::TextEditor& box);
+    void pressValueBox(juce::TextEditor& box, juce::Slider& slider, bool left);
+    void commitRatioText(bool percent, juce::TextEditor& box, juce::Slider& slider);
+    void commitGainText(juce::TextEditor& box, juce::Slider& slider);
+    void moveCurveWithFormant();
+
+    bool attached = false; // false while the attachments make their first update
+
+    JUCE_DECLARE_NON_COPYABLE(SliderManager)
+};

@@ -1,0 +1,72 @@
+#include "editor/WindowManager.h"
+
+#include <algorithm>
+
+WindowManager::WindowManager(OrvendaleAudioProcessor& p) : processor(p)
+{
+    for (auto* button : { &analyzerButton, &configButton })
+    {
+        button->setButtonText(button == &analyzerButton ? "Analyzer" : "Config");
+        button->setColour(juce::TextButton::textColourOnId, juce::Colours::white);
+        button->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+        button->changeWidthToFitText(16);
+        button->addListener(this);
+        addAndMakeVisible(*button);
+    }
+    processor.listeners.push_back(this);
+}
+
+WindowManager::~WindowManager()
+{
+    auto& listeners = processor.listeners;
+    const auto entry = std::find(listeners.begin(), listeners.end(), static_cast<ProcessorListener*>(this));
+    if (entry != listeners.end())
+        listeners.erase(entry);
+    // The windows go with the members, without their close actions.
+}
+
+void WindowManager::resized()
+{
+    analyzerButton.setBounds(0, 0, getWidth(), buttonHeight);
+    configButton.setBounds(0, getHeight() - buttonHeight, getWidth(), buttonHeight);
+}
+
+void WindowManager::buttonClicked(juce::Button* button)
+{
+    if (button == &analyzerButton && analyzerWindow == nullptr)
+        openAnalyzerWindow();
+}
+
+std::function<void()> WindowManager::analyzerWindowClosed()
+{
+    // Runs from the window's close button: after the window is gone only
+    // the window manager, captured here by value, is read.
+    return [this] { analyzerWindow.reset(); };
+}
+
+void WindowManager::openAnalyzerWindow()
+{
+    analyzerWindow = std::make_unique<AnalyzerWindow>(processor, analyzerWindowClosed());
+}
+
+void WindowManager::beforeEngineRebuild()
+{
+    analyzerWasOpen = false;
+    configWasOpen = false;
+    if (analyzerWindow != nullptr)
+    {
+        analyzerWasOpen = true;
+        analyzerBounds = analyzerWindow->getBounds();
+        analyzerWindow.reset();
+    }
+}
+
+void WindowManager::afterEngineRebuild()
+{
+    if (analyzerWasOpen)
+    {
+        openAnalyzerWindow();
+        analyzerWindow->setBounds(analyzerBounds);
+        analyzerWasOpen = false;
+    }
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The editor in the real program: its layout on the screen, and a curve node
+# dragged with the mouse that ends up in the saved state. Leaves a screenshot
+# of the editor (editor.png) among the artifacts.
+source "$(dirname "$0")/smoke_lib.sh" "$@"
+
+smoke_start_display
+smoke_start_jack 48000 256
+smoke_write_settings 48000 256
+smoke_launch
+smoke_wait_playing
+sleep 1
+
+# The editor fills the window's content, 640 x 480, under the title bar.
+smoke_geometry
+border=$(( (WIDTH - 640) / 2 ))
+EX=$(( X + border )) EY=$(( Y + HEIGHT - 480 - border ))
+[ "$border" -ge 0 ] && [ $(( EY - Y )) -ge 10 ] || fail "the window ($WIDTH x $HEIGHT) does not hold a 640 x 480 editor"
+
+shot=$(smoke_screenshot screen-editor)
+convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SMOKE_ARTIFACTS/editor.png"
+
+# pixel X Y: brightness 0..255 of an editor pixel
+brightness() {
+  local r g b
+  read -r r g b < <(smoke_pixel "$shot" $(( EX + $1 )) $(( EY + $2 )))
+  echo $(( (r + g + b) / 3 ))
+}
+light() { [ "$(brightness "$1" "$2")" -gt 140 ] || fail "no separator at editor ($1, $2): brightness $(brightness "$1" "$2")"; }
+dark() { [ "$(brightness "$1" "$2")" -lt 100 ] || fail "editor ($1, $2) should show the background: brightness $(brightness "$1" "$2")"; }
+
+# The separators: x = 180 from y = 20 to 460, y = 278 from x = 181 to 620,
+# and the two short ones under the sliders and the knob.
+light 180 100; light 180 300; light 180 450; dark 183 300; dark 180 470
+light 400 278; light 610 278; dark 400 282
+light 30 310; light 30 400; dark 30 305
+# The curve area's background lies over the editor's in a shade of its own.
+area=$(brightness 300 60) plain=$(brightness 300 300)
+[ $(( area > plain ? area - plain : plain - area )) -ge 3 ] || fail "no curve area background (curve $area, editor $plain)"
+
+# Node 0 of the default curve sits at the left edge of the curve area, at half
+# height: editor (246, 159). Drag it up to a quarter of the area's height.
+smoke_drag $(( EX - X + 246 )) $(( EY - Y + 159 )) $(( EX - X + 246 )) $(( EY - Y + 100 ))
+sleep 0.5
+smoke_screenshot screen-dragged >/dev/null
+smoke_app_running || fail "the program ended during the drag"
+
+smoke_close
+python3 - "$SMOKE_SETTINGS" "$SMOKE_LIB_DIR" <<'PY' || fail "the saved curve does not show the drag"
+import sys, xml.etree.ElementTree as ET
+sys.path.insert(0, sys.argv[2])
+import smoke_state
+root = ET.fromstring(smoke_state.block_xml(smoke_state.decode_base64(smoke_state.stored_value(sys.argv[1]))).rstrip("\0"))
+curve = next(e for e in root.iter() if e.tag == "wave_shaper")
+y0, y1 = float(curve.get("wave_shaper0y")), float(curve.get("wave_shaper1y"))
+formant = next(float(p.get("value")) for p in root.iter("PARAM") if p.get("id") == "formant")
+print("saved curve: node 0 y = %.3f, node 1 y = %.3f; formant parameter %.3f" % (y0, y1, formant))
+# (100 - 41) / 236 = 0.25; the other node stays, and the formant parameter
+# keeps its value (the slider follows the curve silently).
+sys.exit(0 if abs(y0 - 0.25) < 0.02 and abs(y1 - 0.5) < 1e-6 and abs(formant - 0.5) < 1e-6 else 1)
+PY
+smoke_pass
