@@ -35,6 +35,8 @@ void WindowManager::buttonClicked(juce::Button* button)
 {
     if (button == &analyzerButton && analyzerWindow == nullptr)
         openAnalyzerWindow();
+    else if (button == &configButton && configWindow == nullptr)
+        openConfigWindow();
 }
 
 std::function<void()> WindowManager::analyzerWindowClosed()
@@ -42,6 +44,22 @@ std::function<void()> WindowManager::analyzerWindowClosed()
     // Runs from the window's close button: after the window is gone only
     // the window manager, captured here by value, is read.
     return [this] { analyzerWindow.reset(); };
+}
+
+std::function<void()> WindowManager::configWindowClosed()
+{
+    // Runs from the window's close button as a copy: the window, and the
+    // action stored in it, are gone after the reset; only the manager is read.
+    return [this] {
+        auto& owner = processor;
+        configWindow.reset();
+        owner.rebuildEngine();
+    };
+}
+
+void WindowManager::openConfigWindow()
+{
+    configWindow = std::make_unique<ConfigWindow>(processor, configWindowClosed());
 }
 
 void WindowManager::openAnalyzerWindow()
@@ -59,6 +77,12 @@ void WindowManager::beforeEngineRebuild()
         analyzerBounds = analyzerWindow->getBounds();
         analyzerWindow.reset();
     }
+    if (configWindow != nullptr)
+    {
+        configWasOpen = true;
+        configBounds = configWindow->getBounds();
+        configWindow.reset();
+    }
 }
 
 void WindowManager::afterEngineRebuild()
@@ -68,5 +92,11 @@ void WindowManager::afterEngineRebuild()
         openAnalyzerWindow();
         analyzerWindow->setBounds(analyzerBounds);
         analyzerWasOpen = false;
+    }
+    if (configWasOpen)
+    {
+        openConfigWindow();
+        configWindow->setBounds(configBounds);
+        configWasOpen = false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AnalyzerWindow.h"
+#include "editor/ConfigWindow.h"
 #include "processor/OrvendaleAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,6 +28,7 @@ public:
 
     // A new window, then the one held before (if any) is deleted.
     void openAnalyzerWindow();
+    void openConfigWindow();
 
     OrvendaleAudioProcessor& processor;
     int buttonHeight = 20;
@@ -37,10 +39,14 @@ public:
     juce::TextButton analyzerButton;
     std::unique_ptr<AnalyzerWindow> analyzerWindow;
     juce::TextButton configButton;
+    std::unique_ptr<ConfigWindow> configWindow;
 
 private:
     // What the window's close button does: delete the window.
     std::function<void()> analyzerWindowClosed();
+    // The same for the Config window, then a rebuild, which is where the
+    // settings it wrote take effect.
+    std::function<void()> configWindowClosed();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WindowManager)
 };

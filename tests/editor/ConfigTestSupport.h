@@ -1,15 +1,10 @@
 #pragma once
 
+#include "AnalyzerTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
-
-// Lets asynchronous notifications (slider listeners, repaints) arrive.
-inline void pumpMessages(int milliseconds = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
 
 // Counts the property changes a node reports.
 struct PropertyChangeCounter : juce::ValueTree::Listener
@@ -60,45 +55,4 @@ inline int firstRowOf(const juce::Image& image, int x, juce::Colour colour, int 
             return y;
     }
     return -1;
-}
-
-// Real top-level windows need a display (the test command starts one).
-// JUCE ignores X errors only inside an application object, and a bare X
-// server without a window manager lacks atoms JUCE reads from new windows, so
-// Xlib's default handler would end the test process.
-inline bool haveDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        return false;
-    static const bool ignoring = [] {
-        juce::Desktop::getInstance(); // loads the X library
-        if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (void* setHandler = dlsym(x11, "XSetErrorHandler"))
-            {
-                using Handler = int (*)(void*, void*);
-                reinterpret_cast<Handler (*)(Handler)>(setHandler)([](void*, void*) { return 0; });
-                return true;
-            }
-        return false;
-    }();
-    return ignoring;
-}
-
-// A press and release at the middle of a component of an on-screen window,
-// delivered through the window's peer as the windowing system would.
-inline void clickThroughPeer(juce::Component& window, juce::Component& target)
-{
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
-        return;
-    const auto position = window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
-    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
-    const auto pressure = juce::MouseInputSource::defaultPressure;
-    const auto time = juce::Time::currentTimeMillis();
-    peer->handleMouseEvent(mouse, position, juce::ModifierKeys(), pressure, 0.0f, time);
-    peer->handleMouseEvent(mouse, position, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), pressure, 0.0f,
-                           time + 50);
-    if (juce::ComponentPeer::isValidPeer(peer))
-        peer->handleMouseEvent(mouse, position, juce::ModifierKeys(), pressure, 0.0f, time + 100);
 }
