@@ -55,8 +55,8 @@ ConfigWindow::ContentComponent::ParameterLine<Control>::ParameterLine(const juce
 template <typename Control>
 void ConfigWindow::ContentComponent::ParameterLine<Control>::resized()
 {
-    // Both factors are small and finite: the product fits an int.
-    const int labelWidth = juce::jlimit(0, juce::jmax(0, getWidth()), static_cast<int>(static_cast<float>(getWidth()) * labelRatio));
+    // A width times the fixed 0..1 ratio: finite and within the width.
+    const int labelWidth = juce::jmax(0, static_cast<int>(static_cast<float>(getWidth()) * labelRatio));
     label.setBounds(0, 0, labelWidth, getHeight());
     if (control != nullptr)
         control->setBounds(labelWidth, 0, juce::jmax(0, getWidth() - labelWidth), getHeight());
