@@ -32,7 +32,9 @@ std::vector<float> makeDecibelGrid(DecibelRange range, float step)
     // A step that never reaches the span would never end the list.
     if (!(step > 0.0f) || !std::isfinite(span) || !std::isfinite(step))
         return offsets;
-    for (int k = 0; static_cast<float>(k) * step < span; ++k)
+    // A span of millions of steps is no axis anyone reads; the bound keeps k an int.
+    constexpr int mostLines = 100000;
+    for (int k = 0; k < mostLines && static_cast<float>(k) * step < span; ++k)
         offsets.push_back(static_cast<float>(k) * step);
     return offsets;
 }

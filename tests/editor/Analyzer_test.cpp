@@ -64,6 +64,7 @@ TEST(AnalyzerGrid, DecibelGridHoldsOffsetsStrictlyBelowTheSpan)
     };
     for (const auto& c : cases)
         EXPECT_EQ(makeDecibelGrid(c.range, c.step), c.expected) << c.range.min << ".." << c.range.max << " / " << c.step;
+    EXPECT_EQ(makeDecibelGrid({ -1.0e30f, 1.0e30f }, 1.0e20f).size(), 100000u) << "an endless grid";
 }
 
 TEST(AnalyzerGrid, LabelsAndPixelConversions)

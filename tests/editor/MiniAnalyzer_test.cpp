@@ -11,14 +11,15 @@
 
 namespace
 {
-void setSetting(OrvendaleAudioProcessor& processor, const TreeParameterSpec<float>& spec, double value)
+void setSetting(OrvendaleAudioProcessor& processor, const TreeParameterSpec<float>& spec, const juce::var& value)
 {
     processor.invisibleValueTree.getChildWithName(spec.id).setProperty("param", value, nullptr);
 }
 
 struct AxisCase
 {
-    double low, high, rate;
+    juce::var low, high;
+    double rate;
     float displayLow, displayHigh;
     std::vector<float> grid;
     size_t lowBin, highBin; // of 2048
@@ -30,6 +31,9 @@ TEST(MiniAnalyzerAxis, WidensTheSearchRangeAndScalesOverItsBand)
         { 50, 800, 44100, 27.70f, 1444.0f, { 50, 100, 200, 500, 1000 }, 2, 134 },
         { 50, 2000, 48000, 22.79f, 4388.0f, { 50, 100, 200, 500, 1000, 2000 }, 1, 374 },
         { 200, 400, 48000, 172.5f, 463.6f, { 200 }, 14, 39 },
+        // Hand-edited values read as the engine reads them: clamped, or the default.
+        { "abc", 1.0e9, 48000, 22.79f, 4388.0f, { 50, 100, 200, 500, 1000, 2000 }, 1, 374 },
+        { -5.0, "800", 44100, 27.70f, 1444.0f, { 50, 100, 200, 500, 1000 }, 2, 134 },
     };
     for (const auto& c : cases)
     {
@@ -40,7 +44,7 @@ TEST(MiniAnalyzerAxis, WidensTheSearchRangeAndScalesOverItsBand)
         MiniAnalyzer mini(processor);
         ASSERT_NE(mini.analyzer, nullptr);
         const auto& a = *mini.analyzer;
-        SCOPED_TRACE(testing::Message() << c.low << ".." << c.high << " Hz at " << c.rate);
+        SCOPED_TRACE(testing::Message() << c.low.toString() << ".." << c.high.toString() << " Hz at " << c.rate);
         EXPECT_NEAR(a.frequencyRange.low, c.displayLow, c.displayLow * 1.0e-3f);
         EXPECT_NEAR(a.frequencyRange.high, c.displayHigh, c.displayHigh * 1.0e-3f);
         EXPECT_EQ(makeFrequencyGrid(a.frequencyRange, { 1, 2, 5 }), c.grid);
