@@ -6,7 +6,9 @@ OrvendaleAudioProcessorEditor::OrvendaleAudioProcessorEditor(OrvendaleAudioProce
     : juce::AudioProcessorEditor(p),
       processor(p),
       sliderManager(236, p),
+      windowManager(p),
       formantShaping(p, &sliderManager),
+      miniAnalyzer(p),
       pitchLine(p)
 {
     versionLabel.setFont(juce::Font(10.0f));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/FormantShaping.h"
+#include "editor/MiniAnalyzer.h"
 #include "editor/PitchLine.h"
 #include "editor/SliderManager.h"
+#include "editor/WindowManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,9 +27,9 @@ public:
 
     OrvendaleAudioProcessor& processor;
     SliderManager sliderManager;
-    juce::Component windowManager; // stands in for the window buttons until they exist
+    WindowManager windowManager;
     FormantShaping formantShaping;
-    juce::Component miniAnalyzer; // stands in for the mini analyzer until it exists
+    MiniAnalyzer miniAnalyzer;
     PitchLine pitchLine;
     juce::Label versionLabel { "version_lavel", juce::String("v") + versionText };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -48,6 +49,43 @@ juce::ValueTree findOrAddSetting(juce::ValueTree& tree, const TreeParameterSpec<
         tree.appendChild(child, nullptr);
     }
     return child;
+}
+
+// Makes the node's properties those of the source in the source's order, as
+// a fresh copy would have them, without replacing the node.
+void copyPropertiesInOrder(juce::ValueTree& node, const juce::ValueTree& source)
+{
+    bool sameOrder = node.getNumProperties() <= source.getNumProperties();
+    for (int i = 0; sameOrder && i < node.getNumProperties(); ++i)
+        sameOrder = node.getPropertyName(i) == source.getPropertyName(i);
+    if (! sameOrder)
+        node.removeAllProperties(nullptr);
+    node.copyPropertiesFrom(source, nullptr);
+}
+
+// The same with the source's children copied in place of the node's.
+void copyIntoNode(juce::ValueTree& node, const juce::ValueTree& source)
+{
+    copyPropertiesInOrder(node, source);
+    node.copyPropertiesAndChildrenFrom(source, nullptr);
+}
+
+// A setting the stored tree lacks gets its default, in the node that held it
+// before when there is one.
+template <typename T>
+void addMissingSetting(juce::ValueTree& tree, const std::vector<juce::ValueTree>& spare, const TreeParameterSpec<T>& spec)
+{
+    if (tree.getChildWithName(spec.id).isValid())
+        return;
+    const auto fresh = ValueTreeParameter<T>(spec).toValueTree();
+    for (auto node : spare)
+        if (node.hasType(spec.id))
+        {
+            copyIntoNode(node, fresh);
+            tree.appendChild(node, nullptr);
+            return;
+        }
+    tree.appendChild(fresh, nullptr);
 }
 
 void clampSetting(juce::ValueTree& tree, const TreeParameterSpec<float>& spec)
@@ -261,7 +299,41 @@ void restoreInvisibleTree(const juce::ValueTree& restored, juce::ValueTree& invi
     const auto stored = restored.getChildWithName(TessivoxInvisibleValueTreeID);
     if (! stored.isValid())
         return;
-    invisibleValueTree.copyPropertiesAndChildrenFrom(stored, nullptr);
+    // The tree a plain copy of the stored one would give, except that each
+    // stored setting goes into the node that already holds that setting: what
+    // is bound to a setting node (an open Config window) keeps following and
+    // reaching the settings the engine is built from.
+    std::vector<juce::ValueTree> children;
+    for (const auto& child : stored)
+    {
+        auto existing = invisibleValueTree.getChildWithName(child.getType());
+        const bool firstOfItsType = stored.getChildWithName(child.getType()) == child;
+        const bool alreadyTaken = std::find(children.begin(), children.end(), existing) != children.end();
+        if (existing.isValid() && firstOfItsType && ! alreadyTaken)
+        {
+            copyIntoNode(existing, child);
+            children.push_back(existing);
+        }
+        else
+        {
+            children.push_back(child.createCopy());
+        }
+    }
+    std::vector<juce::ValueTree> spare;
+    for (const auto& child : invisibleValueTree)
+        if (std::find(children.begin(), children.end(), child) == children.end())
+            spare.push_back(child);
+
+    invisibleValueTree.removeAllChildren(nullptr);
+    copyPropertiesInOrder(invisibleValueTree, stored);
+    for (auto& child : children)
+        invisibleValueTree.appendChild(child, nullptr);
+    addMissingSetting(invisibleValueTree, spare, lowLatencyModeTreeSpec);
+    addMissingSetting(invisibleValueTree, spare, newQualityTreeSpec);
+    addMissingSetting(invisibleValueTree, spare, detectionHzLowTreeSpec);
+    addMissingSetting(invisibleValueTree, spare, detectionHzHighTreeSpec);
+    addMissingSetting(invisibleValueTree, spare, noisegateThresholdTreeSpec);
+    addMissingSetting(invisibleValueTree, spare, zerocrossThresholdTreeSpec);
     clampSettings(invisibleValueTree);
 }
 

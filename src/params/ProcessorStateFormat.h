@@ -49,7 +49,9 @@ void addSettingChild(juce::ValueTree& settings, const TreeParameterSpec<float>& 
 void restoreParameters(const juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters);
 
 // Copies the stored settings, then puts each of the six into its range: a
-// missing or non-numeric one takes its default.
+// missing or non-numeric one takes its default. A setting keeps its node (the
+// stored values are copied into it), so handles to the setting nodes, such as
+// an open Config window's, stay part of the settings tree.
 void restoreInvisibleTree(const juce::ValueTree& restored, juce::ValueTree& invisibleValueTree);
 
 // Sets the stored curve when it passes validateCurveRecords; otherwise the

@@ -160,7 +160,8 @@ TEST(FormantShaping, LeavesTheProcessorAndTheCurveWhenDeleted)
     OrvendaleAudioProcessor processor;
     {
         OrvendaleAudioProcessorEditor editor(processor);
-        EXPECT_EQ(processor.listeners.size(), 1u);
+        // With the window buttons and the mini analyzer.
+        EXPECT_EQ(processor.listeners.size(), 3u);
     }
     EXPECT_TRUE(processor.listeners.empty());
     EXPECT_EQ(curveListenerCount(processor), 0u);

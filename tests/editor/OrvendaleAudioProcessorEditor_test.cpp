@@ -92,7 +92,7 @@ TEST(EditorWindow, DrawsTheFourSeparatorLines)
         EXPECT_EQ(isLight(pixel), p.light) << p.x << ", " << p.y << ": " << pixel.toDisplayString(true);
     }
     // Away from the lines the editor shows its background.
-    EXPECT_EQ(image.getPixelAt(400, 380), background);
+    EXPECT_EQ(image.getPixelAt(450, 380), background); // between two grid lines of the mini analyzer
     EXPECT_EQ(image.getPixelAt(5, 5), background);
 }
 

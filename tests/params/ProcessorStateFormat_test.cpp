@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -182,6 +183,46 @@ TEST(SettingsRestore, MissingSubtreeLeavesTheSettingsAlone)
     settings.getChild(3).setProperty(param, 1500.0, nullptr);
     restoreInvisibleTree(juce::ValueTree("Tessivox"), settings);
     EXPECT_EQ(static_cast<double>(settings.getChild(3)[param]), 1500.0);
+}
+
+// Something bound to a setting node (an open Config window) must keep
+// reaching the settings after a load; the result is the tree a plain copy of
+// the stored one gives.
+TEST(SettingsRestore, SettingsKeepTheirNodes)
+{
+    auto stored = createSettingsTree();
+    stored.getChild(3).setProperty(param, "1500", nullptr);
+    stored.getChild(3).setProperty("note", "kept", nullptr);
+    stored.getChild(4).removeProperty(param, nullptr);
+    stored.getChild(4).setProperty("first", 1, nullptr); // before its param: the order is kept
+    stored.getChild(4).setProperty(param, -20.0, nullptr);
+    stored.setProperty("extra", "yes", nullptr);
+    stored.removeChild(1, nullptr); // no new_quality
+    stored.appendChild(juce::ValueTree("detection_hz_high", { { param, 999.0 } }), nullptr); // a repeat
+    stored.appendChild(juce::ValueTree("unknown", { { param, 1 } }), nullptr);
+    const juce::ValueTree root("Tessivox", {}, { stored });
+
+    auto settings = createSettingsTree();
+    settings.getChild(1).setProperty(param, 4, nullptr);
+    std::vector<juce::ValueTree> before;
+    for (const auto& child : settings)
+        before.push_back(child);
+
+    restoreInvisibleTree(root, settings);
+
+    for (const auto& node : before)
+    {
+        EXPECT_EQ(node.getParent(), settings) << node.getType().toString();
+        EXPECT_EQ(settings.getChildWithName(node.getType()), node) << node.getType().toString();
+    }
+    EXPECT_EQ(before[3][param].toString(), "1500");
+    EXPECT_EQ(before[3]["note"].toString(), "kept");
+    EXPECT_EQ(static_cast<int>(before[1][param]), 0) << "a missing setting takes its default";
+
+    auto expected = createSettingsTree();
+    expected.copyPropertiesAndChildrenFrom(stored, nullptr);
+    clampSettings(expected);
+    EXPECT_EQ(settings.toXmlString(), expected.toXmlString());
 }
 
 TEST(CurveValidation, RejectsWhatCannotBeEvaluatedAndRepairsTheRest)

@@ -32,7 +32,7 @@ dark() { [ "$(brightness "$1" "$2")" -lt 100 ] || fail "editor ($1, $2) should s
 # The separators: x = 180 from y = 20 to 460, y = 278 from x = 181 to 620,
 # and the two short ones under the sliders and the knob.
 light 180 100; light 180 300; light 180 450; dark 183 300; dark 180 470
-light 400 278; light 610 278; dark 400 282
+light 400 278; light 610 278; dark 460 282 # between the mini analyzer's 200 and 500 Hz lines
 light 30 310; light 30 400; dark 30 305
 # The curve area's background lies over the editor's in a shade of its own.
 area=$(brightness 300 60) plain=$(brightness 300 300)

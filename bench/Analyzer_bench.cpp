@@ -1,0 +1,116 @@
+// One frame of each spectrum view on a voice at 48 kHz: the feed, the timer
+// tick (copy and FFT) and the paint into an image of the view's size, with the
+// framework's software renderer as the program uses it. "share" is the CPU
+// time of a frame over the 16 ms frame period: the part of one core that the
+// view takes at its frame rate.
+
+#include "dsp/VoiceEngine.h"
+#include "editor/AnalyzerWindow.h"
+#include "editor/MiniAnalyzer.h"
+#include "processor/OrvendaleAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double framePeriod = 0.016;
+
+struct VoicedProcessor
+{
+    VoicedProcessor()
+    {
+        processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+        processor.prepareToPlay(48000.0, 512);
+        std::vector<float> voice(16384);
+        double phase = 0.0;
+        for (size_t i = 0; i < voice.size(); ++i)
+        {
+            phase += 200.0 / 48000.0;
+            double sample = 0.0;
+            for (int k = 1; k * 200 < 8000; ++k)
+                sample += std::sin(2.0 * juce::MathConstants<double>::pi * k * phase) / (k * k);
+            voice[i] = static_cast<float>(0.3 * sample);
+        }
+        processor.analyzerRing->write(voice.data(), voice.size());
+        processor.engine->f0 = 200.0f;
+    }
+    OrvendaleAudioProcessor processor;
+};
+
+// Frames run back to back on one thread: wall time is CPU time.
+struct FrameClock
+{
+    void stop(benchmark::State& state) const
+    {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        if (state.iterations() > 0)
+            state.counters["share"] = elapsed.count() / static_cast<double>(state.iterations()) / framePeriod;
+    }
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+void BM_AnalyzerWindowFrame(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VoicedProcessor voiced;
+    AnalyzerWindow::ContentComponent content(voiced.processor);
+    content.setBounds(0, 0, 640, 480);
+    content.analyzer->stopTimer();
+    juce::Image image(juce::Image::ARGB, 640, 480, true);
+    FrameClock clock;
+    for (auto _ : state)
+    {
+        content.analyzer->timerCallback();
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::black); // the window's background
+        content.paintEntireComponent(g, false);
+    }
+    clock.stop(state);
+}
+BENCHMARK(BM_AnalyzerWindowFrame)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzerWindowTickOnly(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VoicedProcessor voiced;
+    AnalyzerWindow::ContentComponent content(voiced.processor);
+    content.setBounds(0, 0, 640, 480);
+    content.analyzer->stopTimer();
+    FrameClock clock;
+    for (auto _ : state)
+    {
+        content.analyzer->pushSamples(*voiced.processor.getAnalyzerBuffer(), 2048);
+        content.analyzer->timerCallback();
+    }
+    clock.stop(state);
+}
+BENCHMARK(BM_AnalyzerWindowTickOnly)->Unit(benchmark::kMillisecond);
+
+void BM_MiniAnalyzerFrame(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VoicedProcessor voiced;
+    MiniAnalyzer mini(voiced.processor);
+    mini.stopTimer();
+    mini.analyzer->stopTimer();
+    mini.setBounds(0, 0, 439, 181);
+    juce::Image image(juce::Image::ARGB, 439, 181, true);
+    FrameClock clock;
+    for (auto _ : state)
+    {
+        mini.timerCallback();
+        mini.analyzer->timerCallback();
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::black);
+        mini.paintEntireComponent(g, false);
+    }
+    clock.stop(state);
+}
+BENCHMARK(BM_MiniAnalyzerFrame)->Unit(benchmark::kMillisecond);
+} // namespace

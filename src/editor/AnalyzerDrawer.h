@@ -1,0 +1,90 @@
+#pragma once
+
+#include "auxkit/AlignedBuffer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+// The decibel axis, bottom to top.
+struct DecibelRange
+{
+    float min;
+    float max;
+};
+
+// A frequency axis in Hz, or its log10.
+struct FrequencyRange
+{
+    float low;
+    float high;
+};
+
+// Colour of the spectrum line for a level 0..1.
+using LevelColourFunction = std::function<juce::Colour(float)>;
+
+// Grid frequencies decade * multiplier inside the range (both ends
+// inclusive), ascending; none when the range ends below 1 Hz.
+std::vector<float> makeFrequencyGrid(FrequencyRange range, const std::vector<int>& multipliers);
+
+// Offsets above range.min, 0, step, 2 step, ... below the range's span.
+std::vector<float> makeDecibelGrid(DecibelRange range, float step);
+
+// The integer pixel of a coordinate: false when it is not finite; far-off
+// values are pulled in to a range where the conversion is defined and
+// where they still lie outside any component.
+bool toPixel(float coordinate, int& pixel);
+
+// Text of a grid frequency: digits below 1000 Hz, thousands with "k" above.
+juce::String frequencyLabel(float frequency);
+
+// How a spectrum view draws its line and its grid; replaceable per view.
+template <typename T>
+class AnalyzerDrawer
+{
+public:
+    virtual ~AnalyzerDrawer();
+
+    // The grid over the whole clip area of g.
+    virtual void drawGrid(const std::vector<float>& frequencies,
+                          const std::vector<float>& decibelOffsets,
+                          FrequencyRange logFrequencyRange,
+                          DecibelRange decibelRange,
+                          juce::Graphics& g);
+
+    // The spectrum (bin i at i / (binCount - 1) of Nyquist) as one line.
+    virtual void drawSpectrum(T sampleRate,
+                              DecibelRange decibelRange,
+                              FrequencyRange logFrequencyRange,
+                              const AlignedBuffer<T>& spectrum,
+                              size_t binCount,
+                              const LevelColourFunction& colourFunction,
+                              juce::Rectangle<float> bounds,
+                              juce::Graphics& g);
+
+protected:
+    // The line through the bins on the log frequency axis, with the level of
+    // a value v at y = 1 - (v - offset) / divisor of the height (or at the
+    // bottom when flat). Non-finite points are skipped; the line ends with
+    // the first point on the right edge.
+    static juce::Path makeSpectrumPath(T sampleRate,
+                                       FrequencyRange logFrequencyRange,
+                                       const AlignedBuffer<T>& spectrum,
+                                       size_t binCount,
+                                       T offset,
+                                       T divisor,
+                                       bool flat,
+                                       juce::Rectangle<float> bounds);
+
+    static juce::PathStrokeType lineStroke()
+    {
+        return juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    }
+
+    // x of a frequency on a log axis of width w; not finite for an empty axis.
+    static float frequencyX(float frequency, FrequencyRange logFrequencyRange, float w);
+};
+
+extern template class AnalyzerDrawer<float>;

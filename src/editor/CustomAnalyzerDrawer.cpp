@@ -1,0 +1,91 @@
+#include "editor/CustomAnalyzerDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// trunc(position) limited to 0..binCount; not-a-number reads as 0.
+size_t binAt(float position, size_t binCount)
+{
+    if (!(position > 0.0f))
+        return 0;
+    if (position >= static_cast<float>(binCount))
+        return binCount;
+    return std::min(static_cast<size_t>(position), binCount);
+}
+} // namespace
+
+CustomAnalyzerDrawer::~CustomAnalyzerDrawer() = default;
+
+CustomAnalyzerDrawer::Band CustomAnalyzerDrawer::bandOf(float sampleRate, FrequencyRange logFrequencyRange,
+                                                        size_t binCount)
+{
+    const float nyquist = sampleRate * 0.5f;
+    const float fLow = std::pow(10.0f, logFrequencyRange.low);
+    const float fHigh = std::pow(10.0f, logFrequencyRange.high);
+    const float bins = static_cast<float>(binCount);
+    const size_t lowBin = binAt(bins * fLow / nyquist, binCount);
+    const size_t highBin = binAt(bins * fHigh / nyquist, binCount);
+    return { lowBin, std::max(lowBin, highBin) };
+}
+
+void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
+                                        DecibelRange,
+                                        FrequencyRange logFrequencyRange,
+                                        const AlignedBuffer<float>& spectrum,
+                                        size_t binCount,
+                                        const LevelColourFunction& colourFunction,
+                                        juce::Rectangle<float> bounds,
+                                        juce::Graphics& g)
+{
+    binCount = std::min(binCount, spectrum.size);
+    const auto band = bandOf(sampleRate, logFrequencyRange, binCount);
+    // An empty band has no levels: the line lies along the bottom, as for
+    // a band of equal values.
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    if (band.lowBin < band.highBin)
+    {
+        lowest = highest = spectrum.data[band.lowBin];
+        for (size_t i = band.lowBin + 1; i < band.highBin; ++i)
+        {
+            lowest = std::min(lowest, spectrum.data[i]);
+            highest = std::max(highest, spectrum.data[i]);
+        }
+    }
+    const bool flat = lowest == highest;
+    const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, lowest,
+                                       highest - lowest, flat, bounds);
+
+    const juce::Colour edge = colourFunction ? colourFunction(1.0f) : juce::Colours::white;
+    juce::ColourGradient gradient(edge, bounds.getX(), 0.0f, edge, bounds.getRight(), 0.0f, false);
+    gradient.addColour(fadeWidth * 0.5f, juce::Colour(0xFFFFFFFFu));
+    gradient.addColour(1.0f - fadeWidth * 0.5f, juce::Colour(0xFFFFFFFFu));
+    g.setGradientFill(gradient);
+    g.strokePath(path, lineStroke());
+}
+
+void CustomAnalyzerDrawer::drawGrid(const std::vector<float>& frequencies,
+                                    const std::vector<float>&,
+                                    FrequencyRange logFrequencyRange,
+                                    DecibelRange,
+                                    juce::Graphics& g)
+{
+    const auto clip = g.getClipBounds();
+    const float w = static_cast<float>(clip.getWidth());
+    const float h = static_cast<float>(clip.getHeight());
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x7FFFFFFFu), 0.0f, h - 20.0f, juce::Colour(0x00FFFFFFu),
+                                           0.0f, h, false));
+    for (const float f : frequencies)
+    {
+        int px = 0;
+        const float x = frequencyX(f, logFrequencyRange, w);
+        if (!toPixel(x, px))
+            continue;
+        const float lineX = std::clamp(x, -1.0e7f, 1.0e7f);
+        g.drawLine(lineX, 0.0f, lineX, h - 1.0f, 2.0f);
+        g.drawText(frequencyLabel(f), juce::Rectangle<int>(px + 4, 0, 100, 20), juce::Justification::centredLeft,
+                   true);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "editor/AnalyzerDrawer.h"
+
+#include <cstddef>
+
+// The mini analyzer's look: the line scaled to the quietest and loudest bins
+// of the visible band and fading out towards both ends, under a frequency
+// grid that fades out towards the bottom; no decibel axis.
+class CustomAnalyzerDrawer : public AnalyzerDrawer<float>
+{
+public:
+    explicit CustomAnalyzerDrawer(float fadeWidth_ = 0.3f) : fadeWidth(fadeWidth_) {}
+    ~CustomAnalyzerDrawer() override;
+
+    void drawGrid(const std::vector<float>& frequencies,
+                  const std::vector<float>& decibelOffsets,
+                  FrequencyRange logFrequencyRange,
+                  DecibelRange decibelRange,
+                  juce::Graphics& g) override;
+
+    void drawSpectrum(float sampleRate,
+                      DecibelRange decibelRange,
+                      FrequencyRange logFrequencyRange,
+                      const AlignedBuffer<float>& spectrum,
+                      size_t binCount,
+                      const LevelColourFunction& colourFunction,
+                      juce::Rectangle<float> bounds,
+                      juce::Graphics& g) override;
+
+    struct Band
+    {
+        size_t lowBin;
+        size_t highBin; // one past the last
+    };
+
+    // The bins of a log frequency range, clamped into 0..binCount: a range
+    // above Nyquist, or a rate of 0, gives a short or empty band.
+    static Band bandOf(float sampleRate, FrequencyRange logFrequencyRange, size_t binCount);
+
+    // Share of the line's width over which it fades, half at each end.
+    float fadeWidth;
+};

@@ -1,0 +1,134 @@
+#include "editor/AnalyzerWindow.h"
+#include "AnalyzerTestSupport.h"
+#include "dsp/VoiceEngine.h"
+#include "processor/OrvendaleAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+TEST(AnalyzerWindowContent, F0LinePositionOnTheLogAxis)
+{
+    const FrequencyRange axis { std::log10(50.0f), std::log10(5000.0f) };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float f0;
+        bool drawn;
+        float x;
+    };
+    const std::vector<Case> cases {
+        { 500.0f, true, 320.0f }, { 50.0f, true, 0.0f }, { 5000.0f, true, 640.0f },
+        { 1.0e-30f, true, -4.0f }, // far outside: kept just outside the left edge
+        { 1.0e30f, true, 644.0f }, { 0.0f, false, 0.0f }, { -200.0f, false, 0.0f },
+        { nan, false, 0.0f }, { inf, false, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        float x = 0.0f;
+        ASSERT_EQ(AnalyzerWindow::ContentComponent::f0LineX(c.f0, axis, 640, x), c.drawn) << c.f0;
+        if (c.drawn)
+            EXPECT_NEAR(x, c.x, 0.01f) << c.f0;
+    }
+    float x = 0.0f;
+    EXPECT_FALSE(AnalyzerWindow::ContentComponent::f0LineX(100.0f, { 2.0f, 2.0f }, 640, x)) << "an empty axis";
+}
+
+TEST(AnalyzerWindowContent, DrawsTheF0LineBehindTheSpectrum)
+{
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+
+    {
+        // No engine yet: only the grid, over silence.
+        AnalyzerWindow::ContentComponent content(processor);
+        content.setBounds(0, 0, 640, 480);
+        content.analyzer->stopTimer();
+        content.analyzer->timerCallback();
+        EXPECT_EQ(analyzertest::countBright(analyzertest::paintOver(content), 200), 0);
+    }
+
+    processor.prepareToPlay(48000.0, 256);
+    AnalyzerWindow::ContentComponent content(processor);
+    content.setBounds(0, 0, 640, 480);
+    content.analyzer->stopTimer();
+    const auto& a = *content.analyzer;
+    EXPECT_EQ(a.windowSize, 2048);
+    EXPECT_EQ(a.fftSize, 8192);
+    EXPECT_EQ(a.ring.capacity, processor.getAnalyzerBuffer()->size) << "every push replaces the whole ring";
+    EXPECT_EQ(a.decibelRange.min, -100.0f);
+    EXPECT_EQ(a.decibelRange.max, 0.0f);
+
+    processor.engine->f0 = 300.0f;
+    const auto x = analyzertest::sine(1000.0, 48000.0, 2048, 0.01f);
+    processor.analyzerRing->write(x.data(), x.size());
+    analyzertest::paintOver(content); // the content's paint feeds the analyzer
+    content.analyzer->timerCallback();
+    const auto image = analyzertest::paintOver(content);
+
+    const auto thumb = content.getLookAndFeel().findColour(juce::Slider::thumbColourId);
+    const int lineX = static_cast<int>(640.0 * std::log10(6.0) / 2.0); // 300 Hz
+    EXPECT_TRUE(analyzertest::near(image.getPixelAt(lineX, 260), thumb, 12)) << "no f0 line at x = " << lineX;
+    EXPECT_FALSE(analyzertest::near(image.getPixelAt(lineX + 6, 260), thumb, 12));
+    EXPECT_GT(analyzertest::countBright(image, 240), 100) << "no spectrum line";
+    // Where the spectrum line crosses the f0 line the spectrum is on top:
+    // the f0 line's own column holds near-white pixels, which neither the
+    // f0 line nor the half-white grid over it could give.
+    ASSERT_LT(thumb.getRed(), 150);
+    int whiteInColumn = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        if (image.getPixelAt(lineX, y).getRed() >= 220)
+            ++whiteInColumn;
+    EXPECT_GT(whiteInColumn, 0);
+}
+
+struct AnalyzerWindowOnScreen : testing::Test
+{
+    void SetUp() override
+    {
+        ANALYZER_REQUIRE_DISPLAY();
+        processor.setRateAndBufferSizeDetails(48000.0, 256);
+        processor.prepareToPlay(48000.0, 256);
+    }
+    OrvendaleAudioProcessor processor;
+};
+
+TEST_F(AnalyzerWindowOnScreen, ShowsA640By480ContentAndClosesOnlyThroughItsAction)
+{
+    {
+        AnalyzerWindow window(processor, nullptr);
+        EXPECT_EQ(window.getName(), "Analyzer");
+        EXPECT_TRUE(window.isOnDesktop());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isResizable());
+        EXPECT_EQ(window.getContentComponent(), window.content.get());
+        EXPECT_EQ(window.content->getWidth(), 640);
+        EXPECT_EQ(window.content->getHeight(), 480);
+        EXPECT_GT(window.getHeight(), 480) << "the title bar comes on top of the content";
+        ASSERT_NE(window.getCloseButton(), nullptr);
+        EXPECT_EQ(window.getMinimiseButton(), nullptr);
+        EXPECT_EQ(window.getMaximiseButton(), nullptr);
+
+        // Without an action the close button leaves the window open.
+        analyzertest::clickThroughPeer(*window.getCloseButton());
+        EXPECT_TRUE(window.isOnDesktop());
+    }
+
+    // The action deletes the window from inside the close button's click.
+    std::unique_ptr<AnalyzerWindow> window;
+    int closes = 0;
+    window = std::make_unique<AnalyzerWindow>(processor, [&] {
+        ++closes;
+        window.reset();
+    });
+    analyzertest::pump();
+    analyzertest::clickThroughPeer(*window->getCloseButton());
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(closes, 1);
+    analyzertest::pump(); // anything queued for the deleted window runs harmlessly
+}
+} // namespace

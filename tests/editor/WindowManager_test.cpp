@@ -1,0 +1,173 @@
+#include "editor/OrvendaleAudioProcessorEditor.h"
+#include "editor/WindowManager.h"
+#include "AnalyzerTestSupport.h"
+#include "processor/OrvendaleAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Counts the engine rebuilds it sees.
+struct RebuildCounter : OrvendaleAudioProcessor::ProcessorListener
+{
+    explicit RebuildCounter(OrvendaleAudioProcessor& p) : processor(p) { processor.listeners.push_back(this); }
+    ~RebuildCounter() override
+    {
+        auto& l = processor.listeners;
+        l.erase(std::find(l.begin(), l.end(), this));
+    }
+    void beforeEngineRebuild() override { ++rebuilds; }
+    void afterEngineRebuild() override {}
+    OrvendaleAudioProcessor& processor;
+    int rebuilds = 0;
+};
+
+TEST(WindowManagerLayout, TwoWhiteTextButtonsTopAndBottom)
+{
+    OrvendaleAudioProcessor processor;
+    {
+        WindowManager manager(processor);
+        manager.setBounds(30, 412, 120, 52);
+        EXPECT_EQ(manager.analyzerButton.getButtonText(), "Analyzer");
+        EXPECT_EQ(manager.configButton.getButtonText(), "Config");
+        EXPECT_EQ(manager.analyzerButton.getBounds(), juce::Rectangle<int>(0, 0, 120, 20));
+        EXPECT_EQ(manager.configButton.getBounds(), juce::Rectangle<int>(0, 32, 120, 20));
+        for (auto* b : { &manager.analyzerButton, &manager.configButton })
+        {
+            EXPECT_EQ(b->findColour(juce::TextButton::textColourOnId), juce::Colours::white);
+            EXPECT_EQ(b->findColour(juce::TextButton::textColourOffId), juce::Colours::white);
+            EXPECT_TRUE(b->isVisible());
+        }
+        EXPECT_EQ(processor.listeners, std::vector<OrvendaleAudioProcessor::ProcessorListener*> { &manager });
+    }
+    EXPECT_TRUE(processor.listeners.empty());
+}
+
+// The manager on a real window, clicked through the window system's entry.
+struct WindowManagerOnScreen : testing::Test
+{
+    void SetUp() override
+    {
+        ANALYZER_REQUIRE_DISPLAY();
+        processor.setRateAndBufferSizeDetails(48000.0, 256);
+        processor.prepareToPlay(48000.0, 256);
+        manager = std::make_unique<WindowManager>(processor);
+        manager->setBounds(30, 412, 120, 52);
+        manager->addToDesktop(0);
+        manager->setVisible(true);
+        analyzertest::pump();
+        counter = std::make_unique<RebuildCounter>(processor);
+    }
+    void TearDown() override
+    {
+        counter.reset();
+        manager.reset();
+        EXPECT_TRUE(processor.listeners.empty()) << "a listener stayed registered for a deleted object";
+    }
+
+    OrvendaleAudioProcessor processor;
+    std::unique_ptr<WindowManager> manager;
+    std::unique_ptr<RebuildCounter> counter;
+};
+
+TEST_F(WindowManagerOnScreen, OpensOneAnalyzerWindowAndClosesItThroughItsCloseButton)
+{
+    analyzertest::clickThroughPeer(manager->analyzerButton);
+    ASSERT_NE(manager->analyzerWindow, nullptr);
+    auto* first = manager->analyzerWindow.get();
+    EXPECT_TRUE(first->isOnDesktop());
+
+    analyzertest::clickThroughPeer(manager->analyzerButton); // already open: nothing
+    EXPECT_EQ(manager->analyzerWindow.get(), first);
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
+
+    analyzertest::pump();
+    analyzertest::clickThroughPeer(*first->getCloseButton());
+    EXPECT_EQ(manager->analyzerWindow, nullptr);
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_EQ(counter->rebuilds, 0) << "closing the Analyzer window rebuilt the engine";
+    analyzertest::pump();
+
+    analyzertest::clickThroughPeer(manager->analyzerButton);
+    ASSERT_NE(manager->analyzerWindow, nullptr);
+    analyzertest::pump();
+    analyzertest::clickThroughPeer(*manager->analyzerWindow->getCloseButton());
+    EXPECT_EQ(manager->analyzerWindow, nullptr);
+    analyzertest::pump();
+}
+
+TEST_F(WindowManagerOnScreen, RebuildReopensTheWindowAtTheSameBoundsOnTheNewEngine)
+{
+    manager->openAnalyzerWindow();
+    const juce::Rectangle<int> placed(120, 90, manager->analyzerWindow->getWidth(),
+                                      manager->analyzerWindow->getHeight());
+    manager->analyzerWindow->setBounds(placed);
+    analyzertest::pump();
+    const auto before = manager->analyzerWindow->getBounds();
+
+    processor.setRateAndBufferSizeDetails(96000.0, 256);
+    processor.prepareToPlay(96000.0, 256);
+    ASSERT_NE(manager->analyzerWindow, nullptr);
+    EXPECT_EQ(manager->analyzerWindow->getBounds(), before);
+    EXPECT_EQ(manager->analyzerWindow->content->analyzer->sampleRate, 96000) << "not a fresh window";
+    EXPECT_EQ(manager->analyzerWindow->content->analyzer->windowSize, 4096);
+    EXPECT_FALSE(manager->analyzerWasOpen);
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
+    EXPECT_EQ(counter->rebuilds, 1);
+
+    // A rebuild with the window closed opens nothing.
+    analyzertest::clickThroughPeer(*manager->analyzerWindow->getCloseButton());
+    processor.rebuildEngine();
+    EXPECT_EQ(manager->analyzerWindow, nullptr);
+    EXPECT_EQ(processor.listeners.size(), 2u);
+}
+
+TEST_F(WindowManagerOnScreen, GoingAwayWithTheWindowOpenDeletesItQuietly)
+{
+    analyzertest::clickThroughPeer(manager->analyzerButton);
+    ASSERT_NE(manager->analyzerWindow, nullptr);
+    analyzertest::pump();
+    manager.reset();
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_EQ(counter->rebuilds, 0);
+    analyzertest::pump();
+    processor.rebuildEngine(); // no call reaches the deleted manager
+    EXPECT_EQ(counter->rebuilds, 1);
+}
+// The editor on a window, as the program shows it: the Analyzer window opened
+// and closed with the mouse, then the editor closed with the window open.
+TEST(EditorWithWindows, ClosingTheEditorWithTheAnalyzerWindowOpenLeavesNothingBehind)
+{
+    ANALYZER_REQUIRE_DISPLAY();
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    {
+        auto editor = std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditor());
+        auto* ours = dynamic_cast<OrvendaleAudioProcessorEditor*>(editor.get());
+        ASSERT_NE(ours, nullptr);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        analyzertest::pump();
+        EXPECT_EQ(processor.listeners.size(), 3u);
+
+        analyzertest::clickThroughPeer(ours->windowManager.analyzerButton);
+        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        analyzertest::pump(100); // the window paints and its analyzer ticks
+        analyzertest::clickThroughPeer(*ours->windowManager.analyzerWindow->getCloseButton());
+        EXPECT_EQ(ours->windowManager.analyzerWindow, nullptr);
+        analyzertest::pump();
+
+        analyzertest::clickThroughPeer(ours->windowManager.analyzerButton);
+        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        processor.rebuildEngine(); // reopened: listeners unchanged
+        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        EXPECT_EQ(processor.listeners.size(), 3u);
+        analyzertest::pump(100);
+    }
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
+    EXPECT_TRUE(processor.listeners.empty());
+    analyzertest::pump();
+    processor.rebuildEngine();
+}
+} // namespace
