@@ -203,6 +203,7 @@ void BM_ProcessBlock(benchmark::State& state)
     state.counters["per_fft"] = benchmark::Counter(block / benchRate * fft, benchmark::Counter::kIsIterationInvariantRate
                                                                                | benchmark::Counter::kInvert);
     state.counters["fft_us"] = fft * 1e6;
+    state.counters["measured"] = detector.longSpectrum.fft.isMeasured() && detector.lagFft.isMeasured() ? 1 : 0;
     // The library first probes with a few iterations; judge a second or more.
     if (static_cast<double>(blocks) * block >= benchRate && voicedShare < 0.95)
         state.SkipWithError(("only " + std::to_string(voicedShare) + " of the timed blocks were voiced").c_str());
