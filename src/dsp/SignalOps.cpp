@@ -548,16 +548,7 @@ void SplitFft::run(bool isForward, float* re, float* im) const
 void SplitFft::forward(float* re, float* im) const { run(true, re, im); }
 void SplitFft::inverse(float* re, float* im) const { run(false, re, im); }
 
-PlannedTransform::~PlannedTransform()
-{
-    if (plan != nullptr)
-    {
-        std::lock_guard<std::mutex> lock(plannerMutex());
-        fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
-    }
-}
-
-void PlannedTransform::execute() const { fftwf_execute(static_cast<fftwf_plan>(plan)); }
+void RealFft::execute() const { fftwf_execute(static_cast<fftwf_plan>(plan)); }
 
 namespace
 {
@@ -594,7 +585,14 @@ RealFft::RealFft(int order) : size(1 << order)
     zero(in, size); // planning may have written the arrays
 }
 
-RealFft::~RealFft() { fftwf_free(in); }
+RealFft::~RealFft()
+{
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
+    }
+    fftwf_free(in); // the one block of all three arrays
+}
 
 void RealFft::measurePlans(int order)
 {
