@@ -62,9 +62,8 @@ PitchDetector::PitchDetector(int a, int e, int rate, Range f0Range)
       minF0(f0Range.min), maxF0(f0Range.max), f0((f0Range.min + f0Range.max) * 0.5f),
       levelLength(longSize), levelSquares(count(levelLength)), levelScratch(count(levelLength)),
       longSpectrum(longOrder, fftOrder), shortSpectrum(shortOrder, fftOrder),
-      scratch(count(fftSize / 2)), lagFft(fftOrder), mirror(count(fftSize)), longRing(count(longSize)),
-      longFrame(count(longSize)), longMagnitudes(count(fftSize)), shortRing(count(shortSize)),
-      shortFrame(count(shortSize)), shortMagnitudes(count(fftSize))
+      scratch(count(fftSize / 2)), lagFft(fftOrder), mirror(count(fftSize / 2 + 1)), longRing(count(longSize)),
+      longMagnitudes(count(fftSize)), shortRing(count(shortSize)), shortMagnitudes(count(fftSize))
 {
     const float r = static_cast<float>(sampleRate);
     const float k = static_cast<float>(fftSize / 2);

@@ -78,12 +78,10 @@ public:
     // The lag function's last transform; its input keeps only the shortest
     // and longest N/32 lags, the rest stays zero.
     sig::RealFft lagFft;
-    AlignedBuffer<float> mirror; // the lag function, N/2 + 1 values used
+    AlignedBuffer<float> mirror; // the lag function at lags 0..N/2
     LocalRingBuffer longRing;
-    AlignedBuffer<float> longFrame;
     AlignedBuffer<float> longMagnitudes;
     LocalRingBuffer shortRing;
-    AlignedBuffer<float> shortFrame;
     AlignedBuffer<float> shortMagnitudes;
 
     // False when the rate and the f0 range break the index arithmetic
