@@ -12,6 +12,7 @@ ShaperTable::~ShaperTable() { stopWorker(); }
 
 void ShaperTable::post(size_t lo, size_t hi, const auxkit::WaveShaper<float>& curve)
 {
+    ++postCount;
     std::lock_guard<std::mutex> lock(queueMutex);
     ++queuedJobs;
 #if defined(__GNUC__)

@@ -67,6 +67,9 @@ public:
     AlignedBuffer<float> entries;
     boost::asio::io_context jobs;
     std::thread worker;
+    // Jobs posted so far; message thread only. Lets an editor tell whether
+    // a job may have run while it held a point.
+    size_t postCount = 0;
 
 private:
     static_assert(sizeof(std::atomic<float>) == sizeof(float) && alignof(std::atomic<float>) == alignof(float),

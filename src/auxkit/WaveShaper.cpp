@@ -111,7 +111,7 @@ void WaveShaper<T>::update()
     if (n > 0)
         pimpl->table.post(0, n - 1, *this);
 
-    callListeners(&Listener::curveChanged);
+    notifyCurveChanged();
 }
 
 template <typename T>
@@ -157,6 +157,12 @@ template <typename T>
 void WaveShaper<T>::notifyCurveEdited()
 {
     callListeners(&Listener::curveEdited);
+}
+
+template <typename T>
+void WaveShaper<T>::notifyCurveChanged()
+{
+    callListeners(&Listener::curveChanged);
 }
 
 template <typename T>

@@ -83,6 +83,9 @@ public:
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
     void notifyCurveEdited();
+    // Calls curveChanged on every listener; for callers that queued their
+    // own partial table update.
+    void notifyCurveChanged();
 
     // Audio thread: true while some listener reports an edit in progress.
     // Never waits: while the list is being changed it answers true, which

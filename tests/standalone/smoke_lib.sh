@@ -1,0 +1,210 @@
+# Shared steps of the end-to-end runs of the stand-alone program: a virtual
+# display, a private dummy JACK server, a fresh settings folder, the program,
+# a voice played into it, screenshots. Source it from a scenario script:
+#
+#   source "$(dirname "$0")/smoke_lib.sh" "$@"     # $1: the program
+#   smoke_start_display; smoke_start_jack 48000 256
+#   smoke_write_settings; smoke_launch; smoke_wait_playing
+#   ...; smoke_close; smoke_pass
+#
+# Environment from the test registration: TESSIVOX_JACKVOICE (the voice
+# player), TESSIVOX_ARTIFACTS (a folder for screenshots kept after the run).
+set -euo pipefail
+
+SMOKE_NAME=$(basename "$0" .sh)
+SMOKE_APP=${1:?usage: $0 path/to/Tessivox}
+[ -x "$SMOKE_APP" ] || { echo "$SMOKE_NAME: no program at $SMOKE_APP" >&2; exit 1; }
+SMOKE_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SMOKE_WORK=$(mktemp -d)
+SMOKE_ARTIFACTS=${TESSIVOX_ARTIFACTS:-$SMOKE_WORK/artifacts}
+mkdir -p "$SMOKE_ARTIFACTS"
+SMOKE_JACKVOICE=${TESSIVOX_JACKVOICE:-}
+SMOKE_APP_PID="" SMOKE_JACK_PID="" SMOKE_XVFB_PID="" SMOKE_VOICE_PID=""
+SMOKE_WINDOW=""
+SMOKE_PIDS=()
+export HOME="$SMOKE_WORK/home"
+SMOKE_SETTINGS="$HOME/.Tessivox/Tessivox.settings"
+
+smoke_cleanup() {
+  local status=$?
+  local pids=("$SMOKE_VOICE_PID" "$SMOKE_APP_PID" "${SMOKE_PIDS[@]}" "$SMOKE_JACK_PID" "$SMOKE_XVFB_PID")
+  for pid in "${pids[@]}"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  done
+  if [ $status -ne 0 ]; then
+    for log in "$SMOKE_WORK"/*.log; do
+      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; }
+    done >&2
+  fi
+  rm -rf "$SMOKE_WORK"
+  exit $status
+}
+trap smoke_cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+fail() { echo "$SMOKE_NAME: $*" >&2; exit 1; }
+smoke_pass() { echo "$SMOKE_NAME: passed"; }
+
+# wait_for TENTHS COMMAND...: retries the command for up to TENTHS tenths of a second
+wait_for() {
+  local tries=$1; shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# smoke_start_display [WIDTHxHEIGHT]: a private X server; exports DISPLAY
+smoke_start_display() {
+  local size=${1:-1280x1024}
+  # A free display number, written by the server itself once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$SMOKE_WORK/display" >"$SMOKE_WORK/xvfb.log" 2>&1 &
+  SMOKE_XVFB_PID=$!
+  wait_for 100 test -s "$SMOKE_WORK/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$SMOKE_WORK/display")"
+  SMOKE_SCREEN_SIZE=$size
+}
+
+# smoke_start_jack [RATE] [PERIOD]: a private dummy JACK server
+smoke_start_jack() {
+  local rate=${1:-48000} period=${2:-256}
+  # A private server name keeps other JACK users on this machine out of the way.
+  export JACK_DEFAULT_SERVER="tessivox-$SMOKE_NAME-$$"
+  export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+  # JACK allows a few servers per user at a time: wait for a free slot when
+  # other runs hold them all.
+  for ((attempt = 0; attempt < 60; attempt++)); do
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >"$SMOKE_WORK/jackd.log" 2>&1 &
+    SMOKE_JACK_PID=$!
+    wait_for 100 sh -c "jack_lsp || ! kill -0 $SMOKE_JACK_PID" || true
+    jack_lsp >/dev/null 2>&1 && return 0
+    wait "$SMOKE_JACK_PID" 2>/dev/null || true
+    SMOKE_JACK_PID=""
+    grep -q "Too many servers" "$SMOKE_WORK/jackd.log" || break
+    sleep $((1 + RANDOM % 3))
+  done
+  fail "jackd did not start"
+}
+
+smoke_stop_jack() {
+  [ -n "$SMOKE_JACK_PID" ] || return 0
+  kill "$SMOKE_JACK_PID" 2>/dev/null || true
+  wait "$SMOKE_JACK_PID" 2>/dev/null || true
+  SMOKE_JACK_PID=""
+}
+
+# smoke_write_settings [RATE] [BUFFER] [EXTRA-XML...]: a fresh settings file
+# with the JACK device chosen, the window placed at the top left, and any
+# further <VALUE .../> lines given.
+smoke_write_settings() {
+  local rate=${1:-48000} buffer=${2:-256}
+  shift $(( $# < 2 ? $# : 2 ))
+  mkdir -p "$(dirname "$SMOKE_SETTINGS")"
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<PROPERTIES>'
+    echo '  <VALUE name="audioSetup">'
+    echo "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\""
+    echo "                 audioDeviceRate=\"$rate\" audioDeviceBufferSize=\"$buffer\"/>"
+    echo '  </VALUE>'
+    echo '  <VALUE name="windowX" val="20"/>'
+    echo '  <VALUE name="windowY" val="20"/>'
+    for line in "$@"; do echo "  $line"; done
+    echo '</PROPERTIES>'
+  } >"$SMOKE_SETTINGS"
+}
+
+# smoke_state_value XMLFILE: the "filterState" value for a state's XML text
+smoke_state_value() { python3 "$SMOKE_LIB_DIR/smoke_state.py" encode "$1"; }
+# The stored state's XML text, and its six engine settings as id=value lines.
+smoke_state_xml() { python3 "$SMOKE_LIB_DIR/smoke_state.py" decode "$SMOKE_SETTINGS"; }
+smoke_state_settings() { python3 "$SMOKE_LIB_DIR/smoke_state.py" settings "$SMOKE_SETTINGS"; }
+
+# smoke_launch: starts the program, waits for "created" and its window (SMOKE_WINDOW)
+smoke_launch() {
+  "$SMOKE_APP" >"$SMOKE_WORK/app.log" 2>"$SMOKE_WORK/app-stderr.log" &
+  SMOKE_APP_PID=$!
+  wait_for 200 grep -qx created "$SMOKE_WORK/app.log" || fail "no \"created\" on standard output"
+  SMOKE_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tessivox$' | head -n 1) || true
+  [ -n "$SMOKE_WINDOW" ] || fail "no Tessivox window"
+}
+
+smoke_app_running() { kill -0 "$SMOKE_APP_PID" 2>/dev/null; }
+
+# smoke_wait_playing: the program's ports are registered and connected
+smoke_wait_playing() {
+  wait_for 100 sh -c 'jack_lsp -c | grep -A1 "^Tessivox:out_1" | grep -q "system:playback_1"' \
+    || fail "the program is not playing through JACK"
+}
+
+# smoke_geometry: sets X, Y, WIDTH, HEIGHT of the program's window
+smoke_geometry() { eval "$(xdotool getwindowgeometry --shell "$SMOKE_WINDOW")"; }
+
+# smoke_click X Y [WINDOW]: a left click at window coordinates
+smoke_click() { xdotool mousemove --window "${3:-$SMOKE_WINDOW}" "$1" "$2" click 1; }
+
+# smoke_drag X0 Y0 X1 Y1 [WINDOW]: a left-button drag in small steps
+smoke_drag() {
+  local w=${5:-$SMOKE_WINDOW} steps=10
+  xdotool mousemove --window "$w" "$1" "$2" mousedown 1
+  for ((s = 1; s <= steps; s++)); do
+    xdotool mousemove --window "$w" $(($1 + ($3 - $1) * s / steps)) $(($2 + ($4 - $2) * s / steps))
+    sleep 0.03
+  done
+  xdotool mouseup 1
+}
+
+# smoke_screenshot NAME: the whole screen into $SMOKE_ARTIFACTS/NAME.png; prints the path
+smoke_screenshot() {
+  local file="$SMOKE_ARTIFACTS/$1.png"
+  import -window root "$file"
+  echo "$file"
+}
+
+# smoke_pixel PNG X Y: prints "R G B" (0..255) of one pixel (screen coordinates)
+smoke_pixel() {
+  convert "$1" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
+}
+
+# smoke_play_voice [jackvoice options]: plays a voice into the program's inputs
+# in the background (default: a 200 Hz harmonic series); SMOKE_VOICE_PID
+smoke_play_voice() {
+  [ -x "$SMOKE_JACKVOICE" ] || fail "no voice player (TESSIVOX_JACKVOICE)"
+  "$SMOKE_JACKVOICE" --to Tessivox:in_1 --to Tessivox:in_2 "$@" >"$SMOKE_WORK/voice.log" 2>&1 &
+  SMOKE_VOICE_PID=$!
+  wait_for 50 sh -c 'jack_lsp -c | grep -A2 "^jackvoice:out" | grep -q "Tessivox:in_1"' \
+    || fail "the voice is not connected to the program"
+}
+
+smoke_stop_voice() {
+  [ -n "$SMOKE_VOICE_PID" ] || return 0
+  kill "$SMOKE_VOICE_PID" 2>/dev/null || true
+  wait "$SMOKE_VOICE_PID" 2>/dev/null || true
+  SMOKE_VOICE_PID=""
+}
+
+# smoke_wait_exit: waits up to 15 s for the program to end; exit status 0 required
+smoke_wait_exit() {
+  for ((i = 0; i < 150; i++)); do
+    smoke_app_running || break
+    sleep 0.1
+  done
+  smoke_app_running && fail "the program did not quit"
+  local status=0
+  wait "$SMOKE_APP_PID" || status=$?
+  SMOKE_APP_PID=""
+  [ $status -eq 0 ] || fail "the program exited with status $status"
+}
+
+# smoke_close: the close button at the right end of the program's own title bar
+smoke_close() {
+  smoke_geometry
+  smoke_click $((WIDTH - 13)) 12
+  smoke_wait_exit
+}
+
+smoke_has_key() { grep -q "name=\"$1\"" "$SMOKE_SETTINGS"; }
