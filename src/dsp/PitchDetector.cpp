@@ -109,7 +109,7 @@ float PitchDetector::process(const AlignedBuffer<float>& block, int n)
     const int m = std::min(levelLength, n);
     sig::square(block.data, levelScratch.data, m);
     levelSquares.write(levelScratch.data, count(m));
-    const float s = sig::sumAccurate(levelSquares.timeOrdered(), levelLength);
+    const float s = sig::sumNonNegative(levelSquares.timeOrdered(), levelLength);
     const float rms = std::sqrt(s / static_cast<float>(levelLength));
     const float decibels = rms > 0.0f ? std::max(20.0f * std::log10(rms), -100.0f) : -100.0f;
     levelDecibels.store(decibels, std::memory_order_relaxed);

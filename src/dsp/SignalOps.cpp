@@ -326,6 +326,22 @@ float dotAccurate(const float* a, const float* b, int n)
     return sum.total();
 }
 
+float sumNonNegative(const float* x, int n)
+{
+    double a = 0.0, b = 0.0, c = 0.0, d = 0.0; // independent chains
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        a += x[i];
+        b += x[i + 1];
+        c += x[i + 2];
+        d += x[i + 3];
+    }
+    for (; i < n; ++i)
+        a += x[i];
+    return static_cast<float>((a + b) + (c + d));
+}
+
 Range minMax(const float* x, int n)
 {
     if (n <= 0)

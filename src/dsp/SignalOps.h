@@ -74,6 +74,10 @@ int countNonZero(const std::uint8_t* x, int n);
 // Compensated sums carried in double precision; results rounded to float.
 float sumAccurate(const float* x, int n);
 float dotAccurate(const float* a, const float* b, int n);
+// The sum of values that cannot cancel (none below zero, as squares), in
+// double: its relative error stays below n * 2^-53, far under float
+// resolution, without the compensation's cost.
+float sumNonNegative(const float* x, int n);
 
 struct Range
 {
