@@ -1,5 +1,6 @@
 #include "auxkit/AlignedBuffer.h"
 #include "dsp/PitchDetector.h"
+#include "dsp/PowerSpectrum.h"
 #include "dsp/PsolaShifter.h"
 #include "dsp/SignalOps.h"
 
@@ -44,8 +45,23 @@ static void BM_SplitFft8192(benchmark::State& state)
 }
 BENCHMARK(BM_SplitFft8192);
 
-// The transforms of one voiced detector hop: two spectra, then the lag
-// function's inverse, inverse and forward.
+static void BM_RealFft8192(benchmark::State& state)
+{
+    PowerSpectrum::measurePlans(fftOrder); // the plan the engine gets
+    sig::RealFft fft(fftOrder);
+    for (int i = 0; i < fftSize / 4; ++i) // a zero-padded window, as in the spectra
+        fft.input()[i] = std::sin(0.01f * static_cast<float>(i));
+    for (auto _ : state)
+    {
+        fft.execute();
+        benchmark::DoNotOptimize(fft.real());
+    }
+    state.counters["measured"] = fft.isMeasured() ? 1 : 0;
+}
+BENCHMARK(BM_RealFft8192);
+
+// The transforms of one voiced detector hop before: two spectra and the lag
+// function's inverse, inverse and forward, all complex; now three real FFTs.
 static void BM_FiveSplitFfts8192(benchmark::State& state)
 {
     AlignedBuffer<float> re(fftSize), im(fftSize);
@@ -69,6 +85,7 @@ static void BM_PitchDetectorVoicedHop48k(benchmark::State& state)
 {
     const int hop = 256;
     const std::vector<float> signal = voice(196.0, 48000.0, 48000);
+    PitchDetector::measurePlans(engineOrder, 2);
     PitchDetector detector(engineOrder, 2, 48000, { 50.0f, 800.0f });
     detector.peakCountLimit = 10;
     AlignedBuffer<float> block(hop);

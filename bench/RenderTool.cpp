@@ -115,6 +115,39 @@ std::optional<Options> parseArguments(int argc, char** argv)
     return options;
 }
 
+// A WAV file cut short still has a header announcing its full length, and
+// the reader fills the missing part with silence. Returns the number of
+// sample frames the file really holds when that is fewer than announced.
+std::optional<juce::int64> truncatedWavFrames(const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    juce::FileInputStream in(file);
+    if (in.failedToOpen())
+        return std::nullopt;
+    char riff[4] = {};
+    if (in.read(riff, 4) != 4 || std::string(riff, 4) != "RIFF") // RF64 keeps its sizes elsewhere
+        return std::nullopt;
+    in.setPosition(12);
+    const juce::int64 fileSize = in.getTotalLength();
+    while (in.getPosition() + 8 <= fileSize)
+    {
+        char id[4] = {};
+        in.read(id, 4);
+        const auto size = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
+        if (std::string(id, 4) == "data")
+        {
+            const juce::int64 frameBytes = static_cast<juce::int64>(reader.numChannels) * (reader.bitsPerSample / 8);
+            if (frameBytes <= 0)
+                return std::nullopt;
+            const juce::int64 present = std::min(size, fileSize - in.getPosition()) / frameBytes;
+            if (present < reader.lengthInSamples)
+                return present;
+            return std::nullopt;
+        }
+        in.setPosition(in.getPosition() + size + (size & 1));
+    }
+    return juce::int64 { 0 }; // a header without its data chunk
+}
+
 juce::File fileFromArgument(const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
@@ -163,6 +196,12 @@ int main(int argc, char** argv)
     if (reader == nullptr)
     {
         std::cerr << "cannot read audio from " << inputFile.getFullPathName() << "\n";
+        return 1;
+    }
+    if (const auto frames = truncatedWavFrames(inputFile, *reader))
+    {
+        std::cerr << inputFile.getFullPathName() << " is truncated: its header announces " << reader->lengthInSamples
+                  << " sample frames, the file holds " << *frames << "\n";
         return 1;
     }
     const double sampleRate = reader->sampleRate;

@@ -3,8 +3,8 @@
 #include "dsp/SignalOps.h"
 
 // The prepared complex FFT of one order: in place on separate real and
-// imaginary arrays, unscaled in both directions. Fastest on the arrays given
-// at construction (the owner's work arrays); other arrays are accepted too.
+// imaginary arrays, unscaled in both directions. The kernels run on real-input
+// transforms (sig::RealFft); this serves where a complex transform is wanted.
 class FftSetup
 {
 public:

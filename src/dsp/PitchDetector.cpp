@@ -62,9 +62,8 @@ PitchDetector::PitchDetector(int a, int e, int rate, Range f0Range)
       minF0(f0Range.min), maxF0(f0Range.max), f0((f0Range.min + f0Range.max) * 0.5f),
       levelLength(longSize), levelSquares(count(levelLength)), levelScratch(count(levelLength)),
       longSpectrum(longOrder, fftOrder), shortSpectrum(shortOrder, fftOrder),
-      lagFft(fftOrder), mirror(count(fftSize)), longRing(count(longSize)),
-      longFrame(count(longSize)), longMagnitudes(count(fftSize)), shortRing(count(shortSize)),
-      shortFrame(count(shortSize)), shortMagnitudes(count(fftSize))
+      scratch(count(fftSize / 2)), lagFft(fftOrder), mirror(count(fftSize / 2 + 1)), longRing(count(longSize)),
+      longMagnitudes(count(fftSize)), shortRing(count(shortSize)), shortMagnitudes(count(fftSize))
 {
     const float r = static_cast<float>(sampleRate);
     const float k = static_cast<float>(fftSize / 2);
@@ -74,36 +73,31 @@ PitchDetector::PitchDetector(int a, int e, int rate, Range f0Range)
 void PitchDetector::measurePlans(int a, int e)
 {
     const int order = fftOrderOf(a, e);
-    // The lag function runs on a real FFT of the spectra's size.
+    // The lag function's transform is a real FFT of the spectra's size.
     PowerSpectrum::measurePlans(order);
 }
 
 void PitchDetector::computeLagFunction()
 {
-    // Three DFTs of N points, each keeping only the real part, so each is a
-    // real-input FFT: the band mirrored to N points, the real part of its
-    // transform (even, so mirrored the same way), and that with the lags from
-    // N/32 up to N - N/32 cleared.
+    // The lag function is three unscaled DFTs of N points, each keeping only
+    // the real part: two inverse ones of the band mirrored to N points (m,
+    // with m[N - 1 - j] = m[j]), then, with the lags from N/32 up to
+    // N - N/32 cleared, a forward one. For a real sequence
+    // Re(IDFT(x)) = (IDFT(x) + DFT(x)) / 2, and IDFT(IDFT(x))[n] = N x[-n],
+    // IDFT(DFT(x)) = N x, so the first two give (N/2) (m[n] + m[-n]) exactly:
+    // with m[-n] = m[n - 1], the mean of two neighbouring band values.
     const int n = fftSize;
-    const int k = n / 2;
-    float* in = lagFft.input();
-    const float* re = lagFft.real();
-    sig::reverse(in, in + k, k);
-    lagFft.execute();
-    in[0] = re[0];
-    for (int i = 1; i < k; ++i)
-        in[i] = in[n - i] = re[i];
-    in[k] = re[k];
-    lagFft.execute();
     const int kept = n / 32;
-    in[0] = re[0];
+    const float half = 0.5f * static_cast<float>(n);
+    const float* band = scratch.data;
+    float* in = lagFft.input();
+    in[0] = half * (band[0] + band[0]);
     for (int i = 1; i < kept; ++i)
-        in[i] = re[i];
-    for (int i = 1; i <= kept; ++i)
-        in[n - i] = re[i];
-    sig::zero(in + kept, n - 2 * kept);
+        in[i] = in[n - i] = half * (band[i] + band[i - 1]);
+    // Index N - N/32 survives the clearing; its mirror N/32 does not.
+    in[n - kept] = half * (band[kept] + band[kept - 1]);
     lagFft.execute();
-    sig::copy(re, mirror.data, k + 1);
+    sig::copy(lagFft.real(), mirror.data, n / 2 + 1);
 }
 
 float PitchDetector::process(const AlignedBuffer<float>& block, int n)
@@ -115,7 +109,7 @@ float PitchDetector::process(const AlignedBuffer<float>& block, int n)
     const int m = std::min(levelLength, n);
     sig::square(block.data, levelScratch.data, m);
     levelSquares.write(levelScratch.data, count(m));
-    const float s = sig::sumAccurate(levelSquares.timeOrdered(), levelLength);
+    const float s = sig::sumNonNegative(levelSquares.timeOrdered(), levelLength);
     const float rms = std::sqrt(s / static_cast<float>(levelLength));
     const float decibels = rms > 0.0f ? std::max(20.0f * std::log10(rms), -100.0f) : -100.0f;
     levelDecibels.store(decibels, std::memory_order_relaxed);

@@ -51,7 +51,7 @@ public:
     // The lag function of the band spectrum in bandInput()[0..N/2): writes
     // mirror[0..N/2] (the rest of the N-point function mirrors it), not yet
     // normalised.
-    float* bandInput() const { return lagFft.input(); }
+    float* bandInput() const { return scratch.data; }
     void computeLagFunction();
 
     int shortOrder;
@@ -74,15 +74,14 @@ public:
     PowerSpectrum longSpectrum;
     PowerSpectrum shortSpectrum;
 
-    // The lag function's three transforms. Each keeps only the real part of
-    // a real input, so they are real-input FFTs on one plan.
+    AlignedBuffer<float> scratch; // the band spectrum, N/2 values
+    // The lag function's last transform; its input keeps only the shortest
+    // and longest N/32 lags, the rest stays zero.
     sig::RealFft lagFft;
-    AlignedBuffer<float> mirror; // the lag function, N/2 + 1 values used
+    AlignedBuffer<float> mirror; // the lag function at lags 0..N/2
     LocalRingBuffer longRing;
-    AlignedBuffer<float> longFrame;
     AlignedBuffer<float> longMagnitudes;
     LocalRingBuffer shortRing;
-    AlignedBuffer<float> shortFrame;
     AlignedBuffer<float> shortMagnitudes;
 
     // False when the rate and the f0 range break the index arithmetic

@@ -27,6 +27,8 @@ void PowerSpectrum::compute(const AlignedBuffer<float>& input, AlignedBuffer<flo
 void PowerSpectrum::compute(const float* input, float* output, bool decibels)
 {
     const int half = fftSize / 2;
+    if (half <= 0)
+        return; // a one-point transform has no bins to give
     // Only the first windowSize samples are ever written: the tail stays zero.
     sig::multiply(window.data, input, fft.input(), windowSize);
     fft.execute();

@@ -2,6 +2,10 @@
 
 #include <fftw3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -171,7 +175,18 @@ void log10InPlace(float* x, int n)
 
 void magnitude(const float* re, const float* im, float* destination, int n)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // std::sqrt keeps the loop scalar (it may set errno); the spectra of
+    // every hop go through here.
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(re + i);
+        const __m128 b = _mm_loadu_ps(im + i);
+        _mm_storeu_ps(destination + i, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b))));
+    }
+#endif
+    for (; i < n; ++i)
         destination[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
 }
 
@@ -311,6 +326,22 @@ float dotAccurate(const float* a, const float* b, int n)
     return sum.total();
 }
 
+float sumNonNegative(const float* x, int n)
+{
+    double a = 0.0, b = 0.0, c = 0.0, d = 0.0; // independent chains
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        a += x[i];
+        b += x[i + 1];
+        c += x[i + 2];
+        d += x[i + 3];
+    }
+    for (; i < n; ++i)
+        a += x[i];
+    return static_cast<float>((a + b) + (c + d));
+}
+
 Range minMax(const float* x, int n)
 {
     if (n <= 0)
@@ -359,9 +390,19 @@ void multiplyHann(float* x, int n)
 {
     if (n < 3)
         return;
+    // cos(step * i) by rotation in double rather than a library call per
+    // sample: every grain of the shifter is windowed. The rotation's error
+    // stays far below float resolution over the longest grains.
     const double step = twoPi / static_cast<double>(n - 1);
+    const double c1 = std::cos(step), s1 = std::sin(step);
+    double c = 1.0, s = 0.0;
     for (int i = 0; i < n; ++i)
-        x[i] *= static_cast<float>(0.5 - 0.5 * std::cos(step * i));
+    {
+        x[i] *= static_cast<float>(0.5 - 0.5 * c);
+        const double next = c * c1 - s * s1;
+        s = s * c1 + c * s1;
+        c = next;
+    }
 }
 
 void zeroInsert(const float* source, int n, float* destination, int factor, int phase)
@@ -417,8 +458,7 @@ struct SplitFft::Plans
         for (fftwf_plan plan : { forward, inverse })
             if (plan != nullptr)
                 fftwf_destroy_plan(plan);
-        for (float* p : { inRe, inIm, outRe, outIm })
-            fftwf_free(p);
+        fftwf_free(inRe); // the one block of all four arrays
     }
 };
 
@@ -447,18 +487,14 @@ fftwf_plan planFast(MakePlan makePlan, bool& measured)
     return makePlan(FFTW_ESTIMATE);
 }
 
-// Measuring is slow (up to a second for the largest sizes); the limit keeps a
-// rebuild bounded on a slow machine.
-constexpr double measureSeconds = 1.0;
-
 template <typename MakePlan>
 void measure(MakePlan makePlan)
 {
+    // FFTW keeps what it measured as wisdom (no time limit: a search cut
+    // short is not kept). Already measured problems return at once.
     std::lock_guard<std::mutex> lock(plannerMutex());
-    fftwf_set_timelimit(measureSeconds);
     if (fftwf_plan plan = makePlan(FFTW_MEASURE))
         fftwf_destroy_plan(plan);
-    fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
 }
 
 fftwf_plan planSplit(int size, float* inRe, float* inIm, float* outRe, float* outIm, unsigned flags)
@@ -483,14 +519,15 @@ SplitFft::SplitFft(int fftOrder, float*, float*) : order(fftOrder), size(1 << ff
     Plans& p = *plans;
     try
     {
-        p.inRe = allocateReals(size);
-        p.inIm = allocateReals(size);
-        p.outRe = allocateReals(size);
-        p.outIm = allocateReals(size);
+        // One block, so that FFTW's wisdom (which holds the distances between
+        // split arrays) applies to every object of a size.
+        p.inRe = allocateReals(4 * size);
+        p.inIm = p.inRe + size;
+        p.outRe = p.inRe + 2 * size;
+        p.outIm = p.inRe + 3 * size;
     }
     catch (...)
     {
-        p.destroy();
         delete plans;
         throw;
     }
@@ -527,46 +564,58 @@ void SplitFft::run(bool isForward, float* re, float* im) const
 void SplitFft::forward(float* re, float* im) const { run(true, re, im); }
 void SplitFft::inverse(float* re, float* im) const { run(false, re, im); }
 
-PlannedTransform::~PlannedTransform()
-{
-    if (plan != nullptr)
-    {
-        std::lock_guard<std::mutex> lock(plannerMutex());
-        fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
-    }
-}
+void RealFft::execute() const { fftwf_execute(static_cast<fftwf_plan>(plan)); }
 
-void PlannedTransform::execute() const { fftwf_execute(static_cast<fftwf_plan>(plan)); }
+namespace
+{
+// FFTW's wisdom for split arrays holds their distance from each other, so
+// the arrays of a transform are laid out in one block, the same way for the
+// measurement and for every later plan.
+struct RealFftLayout
+{
+    explicit RealFftLayout(int size)
+        : bins(size / 2 + 1), stride((bins + 15) / 16 * 16), block(allocateReals(size + 2 * stride)),
+          in(block), outRe(block + size), outIm(block + size + stride)
+    {
+    }
+
+    int bins, stride;
+    float* block;
+    float *in, *outRe, *outIm;
+};
+} // namespace
 
 RealFft::RealFft(int order) : size(1 << order)
 {
     std::lock_guard<std::mutex> lock(plannerMutex());
-    const int bins = size / 2 + 1;
-    in = allocateReals(size);
-    outRe = allocateReals(bins);
-    outIm = allocateReals(bins);
+    const RealFftLayout layout(size);
+    in = layout.in;
+    outRe = layout.outRe;
+    outIm = layout.outIm;
     plan = planFast([&](unsigned flags) { return planReal(size, in, outRe, outIm, flags); }, measured);
     if (plan == nullptr)
+    {
+        fftwf_free(in);
         throw std::bad_alloc();
+    }
+    zero(in, size); // planning may have written the arrays
 }
 
 RealFft::~RealFft()
 {
-    fftwf_free(in);
-    fftwf_free(outRe);
-    fftwf_free(outIm);
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
+    }
+    fftwf_free(in); // the one block of all three arrays
 }
 
 void RealFft::measurePlans(int order)
 {
     const int size = 1 << order;
-    float* in = allocateReals(size);
-    float* outRe = allocateReals(size / 2 + 1);
-    float* outIm = allocateReals(size / 2 + 1);
-    measure([&](unsigned flags) { return planReal(size, in, outRe, outIm, flags); });
-    fftwf_free(in);
-    fftwf_free(outRe);
-    fftwf_free(outIm);
+    const RealFftLayout layout(size);
+    measure([&](unsigned flags) { return planReal(size, layout.in, layout.outRe, layout.outIm, flags); });
+    fftwf_free(layout.block);
 }
 
 } // namespace sig

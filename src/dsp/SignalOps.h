@@ -4,7 +4,7 @@
 // curve transforms and the analyzers need. Counts are ints; a count of 0 or
 // below does nothing. Unless a function says otherwise, source and destination
 // may be the same array but must not overlap partially. Nothing here allocates
-// except the constructors of SplitFft and Biquad.
+// except the constructors of SplitFft, RealFft and Biquad.
 
 #include <cstdint>
 
@@ -74,6 +74,10 @@ int countNonZero(const std::uint8_t* x, int n);
 // Compensated sums carried in double precision; results rounded to float.
 float sumAccurate(const float* x, int n);
 float dotAccurate(const float* a, const float* b, int n);
+// The sum of values that cannot cancel (none below zero, as squares), in
+// double: its relative error stays below n * 2^-53, far under float
+// resolution, without the compensation's cost.
+float sumNonNegative(const float* x, int n);
 
 struct Range
 {
@@ -156,48 +160,34 @@ private:
     Plans* plans;
 };
 
-// FFTW's real-to-real (cosine) plans allocate a buffer at every execution,
-// so the real even transforms are done with RealFft on the whole sequence.
-//
-// The transforms below own their arrays: the caller fills input(), calls
-// execute() and reads the output. They are planned in the constructor
-// (message thread) with the measured plan of the same problem when
-// measurePlans has made one earlier in the process, and by estimate
-// otherwise; execute() allocates nothing and may run on any thread, one call
-// per object at a time.
-class PlannedTransform
-{
-public:
-    ~PlannedTransform();
-    PlannedTransform(const PlannedTransform&) = delete;
-    PlannedTransform& operator=(const PlannedTransform&) = delete;
-
-    void execute() const;
-    // Whether the plan came from a measurement rather than an estimate.
-    bool isMeasured() const { return measured; }
-
-protected:
-    PlannedTransform() = default;
-    void* plan = nullptr;
-    bool measured = false;
-};
-
 // Forward FFT of 2^order real samples: bins 0..N/2 (N/2 + 1 complex values),
-// unscaled, exp(-2 pi i k t / N). The input is left as it was, so a
-// zero-padded tail stays zero from one execution to the next.
-class RealFft : public PlannedTransform
+// unscaled, exp(-2 pi i k t / N). It owns its arrays: the caller fills
+// input(), calls execute() and reads the bins. The input is left as it was,
+// so a zero-padded tail stays zero from one execution to the next. Planned in
+// the constructor (message thread) with the measured plan when measurePlans
+// has made one earlier in the process, by estimate otherwise; execute()
+// allocates nothing and may run on any thread, one call per object at a time.
+// (FFTW's real-to-real cosine plans allocate at every execution, so real even
+// transforms are not offered.)
+class RealFft
 {
 public:
     explicit RealFft(int order);
     ~RealFft();
+    RealFft(const RealFft&) = delete;
+    RealFft& operator=(const RealFft&) = delete;
 
-    float* input() const { return in; }          // N samples, zero at construction
+    void execute() const;
+
+    float* input() const { return in; }              // N samples, zero at construction
     const float* real() const { return outRe; }      // N/2 + 1 values
     const float* imaginary() const { return outIm; } // N/2 + 1 values
     int getSize() const { return size; }
+    // Whether the plan came from a measurement rather than an estimate.
+    bool isMeasured() const { return measured; }
 
-    // Makes the measured plan for later constructions (slow: message thread,
-    // outside any lock the audio thread takes).
+    // Measures the plan for later constructions (slow, up to a few tenths of
+    // a second: message thread, outside any lock the audio thread takes).
     static void measurePlans(int order);
 
 private:
@@ -205,6 +195,8 @@ private:
     float* in = nullptr;
     float* outRe = nullptr;
     float* outIm = nullptr;
+    void* plan = nullptr;
+    bool measured = false;
 };
 
 } // namespace sig

@@ -86,3 +86,26 @@ TEST(RingBuffer, ZeroCapacityIgnoresEverything)
     EXPECT_EQ(ring.writeIndex.load(), 0u);
     EXPECT_EQ(out[0], 5.0f);
 }
+
+// The single-thread ring keeps what the shared one keeps, write for write,
+// and its time-ordered view is what read() copies.
+TEST(LocalRingBuffer, FollowsTheSharedRingWriteForWrite)
+{
+    const size_t counts[] = { 3, 5, 0, 8, 1, 7, 20, 2, 6, 9, 4, 8, 15, 1 };
+    RingBuffer shared(8);
+    LocalRingBuffer local(8);
+    float next = 1.0f;
+    for (const size_t n : counts)
+    {
+        const std::vector<float> samples = ramp(n, next);
+        next += static_cast<float>(n);
+        shared.write(samples.data(), n);
+        local.write(samples.data(), n);
+        ASSERT_EQ(local.writeIndex, shared.writeIndex.load()) << "after writing " << n;
+        std::vector<float> expected(8), got(8);
+        shared.read(expected.data(), 8);
+        local.read(got.data(), 8);
+        ASSERT_EQ(got, expected) << "after writing " << n;
+        ASSERT_EQ(std::vector<float>(local.timeOrdered(), local.timeOrdered() + 8), expected);
+    }
+}

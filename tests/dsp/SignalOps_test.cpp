@@ -60,6 +60,22 @@ TEST(SignalOps, AccurateSumsSurviveCancellation)
     EXPECT_EQ(sig::sumAccurate(values, 0), 0.0f);
 }
 
+TEST(SignalOps, SumOfNonNegativeValuesMatchesTheCompensatedSum)
+{
+    // Squares spanning many orders of magnitude, as a level window holds
+    // after an onset; one is left over by the four chains.
+    std::vector<float> squares(2049);
+    for (size_t i = 0; i < squares.size(); ++i)
+    {
+        const float v = std::sin(0.37f * static_cast<float>(i)) * std::pow(10.0f, -static_cast<float>(i % 9));
+        squares[i] = v * v;
+    }
+    const int n = static_cast<int>(squares.size());
+    EXPECT_EQ(sig::sumNonNegative(squares.data(), n), sig::sumAccurate(squares.data(), n));
+    EXPECT_EQ(sig::sumNonNegative(squares.data(), 3), sig::sumAccurate(squares.data(), 3));
+    EXPECT_EQ(sig::sumNonNegative(squares.data(), 0), 0.0f);
+}
+
 TEST(SignalOps, ExtremaReportTheFirstIndex)
 {
     const float x[] = { 3.0f, 1.0f, 5.0f, 1.0f, 5.0f };
