@@ -1,5 +1,6 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 
+#include "standalone/RegularFileReader.h"
 #include "standalone/SettingsComponent.h"
 
 #include <iostream>
@@ -29,20 +30,6 @@ public:
 private:
     juce::var value;
 };
-
-bool readStateFile(const juce::File& file, juce::MemoryBlock& data)
-{
-    if (file == juce::File() || file.isDirectory())
-        return false;
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return false;
-    const auto size = in.getTotalLength();
-    // A size cap rather than an attempt to allocate whatever the file claims.
-    if (size < 0 || size > CustomStandalonePluginHolder::maxStateFileBytes)
-        return false;
-    return size == 0 || in.readIntoMemoryBlock(data, size) == static_cast<size_t>(size);
-}
 
 // MemoryBlock::fromBase64Encoding sizes the block to the number before the
 // "." before it looks at anything else, so a hand-edited count would allocate
@@ -225,7 +212,14 @@ juce::File CustomStandalonePluginHolder::getLastFile() const
     {
         const auto path = settings->getValue("lastStateFile");
         if (juce::File::isAbsolutePath(path))
-            return juce::File(path);
+        {
+            const juce::File last(path);
+            // A FIFO or a device left as the last choice would be opened again
+            // with one press of Open: the dialog starts in its folder instead.
+            if (last.exists() && !isFolder(last) && !isRegularFile(last))
+                return last.getParentDirectory();
+            return last;
+        }
     }
     return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
 }
@@ -239,7 +233,7 @@ void CustomStandalonePluginHolder::setLastFile(const juce::FileChooser& chooser)
 bool CustomStandalonePluginHolder::loadStateFile(const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (processor == nullptr || !readStateFile(file, data))
+    if (processor == nullptr || !readWholeRegularFile(file, data, maxStateFileBytes))
     {
         showWarning("Error whilst loading", "Couldn't read from the specified file!");
         return false;
