@@ -57,6 +57,14 @@ bool decodeStoredState(const juce::String& text, juce::MemoryBlock& data)
     return data.fromBase64Encoding(text);
 }
 
+bool namesADevice(const juce::XmlElement& setUp)
+{
+    for (const char* name : { "audioDeviceName", "audioInputDeviceName", "audioOutputDeviceName" })
+        if (setUp.getStringAttribute(name).trim().isNotEmpty())
+            return true;
+    return false;
+}
+
 juce::String wildcardFor(const juce::String& suffix)
 {
     if (suffix.isEmpty())
@@ -100,16 +108,60 @@ void CustomStandalonePluginHolder::init(bool enableAudioInput)
 void CustomStandalonePluginHolder::reloadAudioDeviceState(bool enableAudioInput)
 {
     std::unique_ptr<juce::XmlElement> savedState;
+    juce::String savedText;
     if (settings != nullptr)
     {
+        savedText = settings->getValue("audioSetup");
         savedState = settings->getXmlValue("audioSetup");
         shouldMuteInput.setValue(settings->getBoolValue("shouldMuteInput", false));
     }
+    // A set-up that names no device (a truncated one) would open nothing and
+    // be stored back as such, silencing every later start.
+    if (savedState != nullptr && !namesADevice(*savedState))
+        savedState = nullptr;
 
-    const int inputs = processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
+    const int inputs = enableAudioInput && processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
     const int outputs = processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
-    // A device that cannot be opened leaves the program running without audio.
-    deviceManager.initialise(enableAudioInput ? inputs : 0, outputs, savedState.get(), true, {}, nullptr);
+    unopenedAudioSetup = {};
+    fallbackAudioSetup = nullptr;
+
+    if (savedState != nullptr)
+    {
+        // The saved devices first on their own, so that their error is not
+        // lost in the fall-back to the defaults.
+        auto error = deviceManager.initialise(inputs, outputs, savedState.get(), false, {}, nullptr);
+        if (error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr)
+            return;
+        deviceManager.initialise(inputs, outputs, nullptr, true, {}, nullptr);
+        unopenedAudioSetup = savedText;
+        fallbackAudioSetup = deviceManager.createStateXml();
+        reportDeviceProblem(error, true);
+        return;
+    }
+
+    const auto error = deviceManager.initialise(inputs, outputs, nullptr, true, {}, nullptr);
+    if (error.isNotEmpty() || deviceManager.getCurrentAudioDevice() == nullptr)
+        reportDeviceProblem(error, false);
+}
+
+void CustomStandalonePluginHolder::reportDeviceProblem(const juce::String& error, bool savedSetUpFailed)
+{
+    // The strip shows one line.
+    auto reason = error.replaceCharacters("\r\n", "  ").trim();
+    while (reason.contains("  "))
+        reason = reason.replace("  ", " ");
+    if (reason.isEmpty())
+        reason = "no audio device found";
+
+    juce::String text;
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        text = "The saved audio device could not be opened (" + reason + "); playing through "
+               + device->getName() + " instead. Click to choose a device.";
+    else
+        text = juce::String(savedSetUpFailed ? "The saved audio device" : "No audio device")
+               + " could not be opened (" + reason + "). Click to choose a device.";
+
+    notification.add(text, 2, [this] { showAudioSettingsDialog(); }, false);
 }
 
 void CustomStandalonePluginHolder::saveAudioDeviceState()
@@ -117,7 +169,14 @@ void CustomStandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
     const auto xml = deviceManager.createStateXml();
-    settings->setValue("audioSetup", xml.get());
+    const bool sameAsAtStart = xml == nullptr ? fallbackAudioSetup == nullptr
+                                              : fallbackAudioSetup != nullptr && xml->isEquivalentTo(fallbackAudioSetup.get(), false);
+    // Saved devices that were absent at this start stay the choice, unless
+    // the user chose others meanwhile.
+    if (unopenedAudioSetup.isNotEmpty() && sameAsAtStart)
+        settings->setValue("audioSetup", unopenedAudioSetup);
+    else
+        settings->setValue("audioSetup", xml.get());
     settings->setValue("shouldMuteInput", static_cast<bool>(shouldMuteInput.getValue()));
 }
 

@@ -278,6 +278,54 @@ TEST_F(HolderSettingsTest, SpecialFilesAreRefusedWithoutBlocking)
 }
 #endif
 
+// Saved devices that are absent at a start (JACK not running, an interface
+// unplugged) are reported with the device layer's reason, and stay the stored
+// choice until the user picks others.
+TEST_F(HolderSettingsTest, AbsentSavedDevicesAreReportedAndStayTheStoredChoice)
+{
+    const juce::String saved = "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"Tessivox test: absent\" "
+                               "audioInputDeviceName=\"Tessivox test: absent\" audioDeviceRate=\"48000\" "
+                               "audioDeviceBufferSize=\"256\"/>";
+    settings->setValue("audioSetup", saved);
+    Notification strip;
+    {
+        TestHolder holder(settings.get(), strip.getHandle());
+        const auto& entries = strip.getPImpl().data.entries;
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].level, 2);
+        EXPECT_FALSE(entries[0].autoHide);
+        EXPECT_TRUE(entries[0].text.contains("No such device: Tessivox test: absent")) << entries[0].text;
+        EXPECT_TRUE(entries[0].text.startsWith("The saved audio device could not be opened")) << entries[0].text;
+        EXPECT_FALSE(entries[0].text.containsAnyOf("\r\n"));
+    }
+    reopenSettings();
+    EXPECT_EQ(settings->getValue("audioSetup"), saved);
+
+    // A choice made after such a start is stored.
+    {
+        TestHolder holder(settings.get());
+        juce::AudioDeviceManager::AudioDeviceSetup none;
+        holder.deviceManager.setAudioDeviceSetup(none, true);
+    }
+    EXPECT_NE(settings->getValue("audioSetup"), saved);
+    EXPECT_TRUE(settings->getValue("audioSetup").isNotEmpty());
+}
+
+// A truncated set-up that names no device opens the defaults instead of
+// nothing, and is not stored back as a device-less choice.
+TEST_F(HolderSettingsTest, ASetUpNamingNoDeviceIsNotKept)
+{
+    settings->setValue("audioSetup", "<DEVICESETUP deviceType=\"JACK\"/>");
+    {
+        TestHolder holder(settings.get());
+    }
+    const auto stored = settings->getXmlValue("audioSetup");
+    if (stored != nullptr)
+        EXPECT_TRUE(stored->getStringAttribute("audioOutputDeviceName").isNotEmpty()
+                    || stored->getStringAttribute("audioInputDeviceName").isNotEmpty())
+            << stored->toString();
+}
+
 TEST_F(HolderSettingsTest, LastStateFileFallsBackToDocuments)
 {
     TestHolder holder(settings.get());
