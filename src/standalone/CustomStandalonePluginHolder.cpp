@@ -155,11 +155,11 @@ void CustomStandalonePluginHolder::reportDeviceProblem(const juce::String& error
 
     juce::String text;
     if (auto* device = deviceManager.getCurrentAudioDevice())
-        text = "The saved audio device could not be opened (" + reason + "); playing through "
-               + device->getName() + " instead. Click to choose a device.";
+        text = "Saved audio device not opened (" + reason + "); playing through " + device->getName()
+               + ". Click to choose one.";
     else
-        text = juce::String(savedSetUpFailed ? "The saved audio device" : "No audio device")
-               + " could not be opened (" + reason + "). Click to choose a device.";
+        text = juce::String(savedSetUpFailed ? "Saved audio device" : "No audio device") + " not opened (" + reason
+               + "). Click to choose one.";
 
     notification.add(text, 2, [this] { showAudioSettingsDialog(); }, false);
 }

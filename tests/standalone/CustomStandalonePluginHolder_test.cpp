@@ -295,7 +295,7 @@ TEST_F(HolderSettingsTest, AbsentSavedDevicesAreReportedAndStayTheStoredChoice)
         EXPECT_EQ(entries[0].level, 2);
         EXPECT_FALSE(entries[0].autoHide);
         EXPECT_TRUE(entries[0].text.contains("No such device: Tessivox test: absent")) << entries[0].text;
-        EXPECT_TRUE(entries[0].text.startsWith("The saved audio device could not be opened")) << entries[0].text;
+        EXPECT_TRUE(entries[0].text.startsWith("Saved audio device not opened")) << entries[0].text;
         EXPECT_FALSE(entries[0].text.containsAnyOf("\r\n"));
     }
     reopenSettings();

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The program's shell against the outside world:
+# 1. termination signals end it through its ordinary quit (a second run with
+#    the options menu open), which stores the window position, the device
+#    set-up and the mute flag, but not the processor state;
+# 2. a start with no JACK server tells the user on the notification strip and
+#    leaves the saved JACK set-up as it was.
+source "$(dirname "$0")/smoke_lib.sh" "$@"
+
+# The DEVICESETUP attributes of the settings file, one name=value a line.
+device_setup() {
+  python3 - "$SMOKE_SETTINGS" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+for value in root.iter("VALUE"):
+    if value.get("name") == "audioSetup":
+        setup = value.find("DEVICESETUP")
+        if setup is None and value.get("val"):
+            setup = ET.fromstring(value.get("val"))
+        if setup is not None:
+            for k, v in sorted(setup.attrib.items()):
+                print(f"{k}={v}")
+PY
+}
+
+# Settings with the device set-up only: whatever else is there afterwards,
+# the quit stored.
+fresh_settings() {
+  smoke_write_settings 48000 256
+  sed -i -e '/name="windowX"/d' -e '/name="windowY"/d' "$SMOKE_SETTINGS"
+}
+
+smoke_start_display
+smoke_start_jack 48000 256
+
+# 1a. SIGTERM while it plays.
+fresh_settings
+smoke_launch
+smoke_wait_playing
+sleep 1
+for key in windowX windowY shouldMuteInput filterState; do
+  smoke_has_key "$key" && fail "\"$key\" stored before the quit"
+done
+kill -TERM "$SMOKE_APP_PID"
+smoke_wait_exit
+for key in windowX windowY audioSetup shouldMuteInput; do
+  smoke_has_key "$key" || fail "SIGTERM: settings file lacks \"$key\""
+done
+grep -q 'deviceType="JACK"' "$SMOKE_SETTINGS" || fail "SIGTERM: the stored device set-up is not the JACK one"
+smoke_has_key filterState && fail "SIGTERM: the processor state was stored (only the close button stores it)"
+echo "$SMOKE_NAME: SIGTERM quit in order"
+
+# 1b. SIGINT with the options menu open: the menu is dismissed, then the quit runs.
+fresh_settings
+smoke_launch
+smoke_wait_playing
+smoke_click 30 12
+timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
+kill -INT "$SMOKE_APP_PID"
+smoke_wait_exit
+for key in windowX audioSetup shouldMuteInput; do
+  smoke_has_key "$key" || fail "SIGINT: settings file lacks \"$key\""
+done
+echo "$SMOKE_NAME: SIGINT quit in order with the menu open"
+
+# 2. No JACK server: a server name that nobody runs.
+smoke_stop_jack
+export JACK_DEFAULT_SERVER="tessivox-absent-$$"
+smoke_write_settings 48000 256
+saved=$(device_setup)
+[ -n "$saved" ] || fail "no device set-up written"
+smoke_launch
+sleep 2
+smoke_app_running || fail "the program ended without JACK"
+shot=$(smoke_screenshot no-jack)
+smoke_geometry
+# The device notice is the red level of the strip over the editor's top edge.
+red=$(convert "$shot" -crop "${WIDTH}x40+${X}+$((Y + 26))" +repage -fx '(r > 0.6 && g < 0.5 && b < 0.45) ? 1 : 0' \
+        -format '%[fx:int(mean*w*h)]' info:)
+echo "$SMOKE_NAME: $red red pixels in the strip"
+[ "$red" -gt 500 ] || fail "no device notice on the strip (see $shot)"
+smoke_close
+[ "$(device_setup)" = "$saved" ] || fail "the saved device set-up changed: $(device_setup | tr '\n' ' ')"
+smoke_pass
