@@ -151,14 +151,14 @@ void CustomStandalonePluginHolder::reportDeviceProblem(const juce::String& error
     while (reason.contains("  "))
         reason = reason.replace("  ", " ");
     if (reason.isEmpty())
-        reason = "no audio device found";
+        reason = "none found";
 
     juce::String text;
     if (auto* device = deviceManager.getCurrentAudioDevice())
         text = "Saved audio device not opened (" + reason + "); playing through " + device->getName()
                + ". Click to choose one.";
     else
-        text = juce::String(savedSetUpFailed ? "Saved audio device" : "No audio device") + " not opened (" + reason
+        text = juce::String(savedSetUpFailed ? "Saved audio device not opened (" : "No audio device opened (") + reason
                + "). Click to choose one.";
 
     notification.add(text, 2, [this] { showAudioSettingsDialog(); }, false);

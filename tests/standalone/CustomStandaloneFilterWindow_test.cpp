@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <climits>
 
+#if JUCE_LINUX
+#include <dlfcn.h>
+#endif
+
 // Stored positions come from a hand-editable file and from other display
 // layouts: a window is placed there only when its close button and a part of
 // its title bar to drag it by are on the displays; positions far off every
@@ -90,6 +94,10 @@ protected:
         // xlib's default handler would end the test. Nothing calls the function.
         if (juce::JUCEApplicationBase::createInstance == nullptr)
             juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        // JUCE unloads xlib at shutdown; what xlib keeps in its globals would
+        // then look leaked to LeakSanitizer. Keep it loaded.
+        static void* const xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+        juce::ignoreUnused(xlib);
 #endif
     }
 
