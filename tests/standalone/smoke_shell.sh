@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program's shell against the outside world:
-# 1. termination signals end it through its ordinary quit (a second run with
-#    the options menu open), which stores the window position, the device
-#    set-up and the mute flag, but not the processor state;
-# 2. a start with no JACK server tells the user on the notification strip and
+# 1. termination signals end it through its ordinary quit (also with the
+#    options menu or a warning box open), which stores the window position,
+#    the device set-up and the mute flag, but not the processor state;
+# 2. a FIFO chosen as a state file gives the load warning instead of freezing;
+# 3. a start with no JACK server tells the user on the notification strip and
 #    leaves the saved JACK set-up as it was.
 source "$(dirname "$0")/smoke_lib.sh" "$@"
 
@@ -63,7 +64,32 @@ for key in windowX audioSetup shouldMuteInput; do
 done
 echo "$SMOKE_NAME: SIGINT quit in order with the menu open"
 
-# 2. No JACK server: a server name that nobody runs.
+# 2. The load dialog on a folder holding a FIFO, which "lastStateFile" names:
+# double-clicking it gives the load warning, and the program still answers
+# (SIGHUP then quits it with the warning box open).
+fresh_settings
+mkdir -p "$SMOKE_WORK/states"
+mkfifo "$SMOKE_WORK/states/pipe"
+sed -i "s|</PROPERTIES>|  <VALUE name=\"lastStateFile\" val=\"$SMOKE_WORK/states/pipe\"/>\n</PROPERTIES>|" "$SMOKE_SETTINGS"
+smoke_launch
+smoke_wait_playing
+smoke_click 30 12
+timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
+xdotool key Down Down Return
+chooser=$(timeout 5 xdotool search --sync --onlyvisible --name '^Load a saved state$' | head -n 1) \
+  || fail "no load dialog"
+sleep 0.5
+# The dialog lists the folder; its first entry is the FIFO.
+xdotool mousemove --window "$chooser" 64 94 click --repeat 2 --delay 80 1
+timeout 5 xdotool search --sync --onlyvisible --name '^Error whilst loading$' >/dev/null \
+  || fail "no load warning for a FIFO (see $(smoke_screenshot fifo))"
+smoke_screenshot fifo-warning >/dev/null
+kill -HUP "$SMOKE_APP_PID"
+smoke_wait_exit
+smoke_has_key windowX || fail "SIGHUP: settings file lacks \"windowX\""
+echo "$SMOKE_NAME: a FIFO gave the load warning; SIGHUP quit in order with it open"
+
+# 3. No JACK server: a server name that nobody runs.
 smoke_stop_jack
 export JACK_DEFAULT_SERVER="tessivox-absent-$$"
 smoke_write_settings 48000 256
