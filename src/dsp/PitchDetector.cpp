@@ -50,21 +50,60 @@ float parabolicVertex(const float* values, int count, int i)
     return static_cast<float>(0.5 * numerator / denominator);
 }
 
+namespace
+{
+int longOrderOf(int a) { return std::min(a + 1, 14); }
+int fftOrderOf(int a, int e) { return std::min(a + 1 + e, 14); }
+} // namespace
+
 PitchDetector::PitchDetector(int a, int e, int rate, Range f0Range)
-    : shortOrder(a), longOrder(std::min(a + 1, 14)), fftOrder(std::min(a + 1 + e, 14)),
+    : shortOrder(a), longOrder(longOrderOf(a)), fftOrder(fftOrderOf(a, e)),
       shortSize(1 << shortOrder), longSize(1 << longOrder), fftSize(1 << fftOrder), sampleRate(rate),
       minF0(f0Range.min), maxF0(f0Range.max), f0((f0Range.min + f0Range.max) * 0.5f),
       levelLength(longSize), levelSquares(count(levelLength)), levelScratch(count(levelLength)),
-      longSpectrum(longOrder, fftOrder), shortSpectrum(shortOrder, fftOrder), maskLength(fftSize),
-      slopeSteps(count(fftSize - 1)), slopeMask(count(fftSize - 1)), mirror(count(fftSize)),
-      scratch(count(fftSize)), normalised(count(fftSize)), peakMask(count(fftSize)),
-      fft(fftOrder, mirror.data, scratch.data), longRing(count(longSize)), longFrame(count(longSize)),
-      longMagnitudes(count(fftSize)), shortRing(count(shortSize)), shortFrame(count(shortSize)),
-      shortMagnitudes(count(fftSize))
+      longSpectrum(longOrder, fftOrder), shortSpectrum(shortOrder, fftOrder),
+      lagFft(fftOrder), mirror(count(fftSize)), longRing(count(longSize)),
+      longFrame(count(longSize)), longMagnitudes(count(fftSize)), shortRing(count(shortSize)),
+      shortFrame(count(shortSize)), shortMagnitudes(count(fftSize))
 {
     const float r = static_cast<float>(sampleRate);
     const float k = static_cast<float>(fftSize / 2);
     rangeUsable = sampleRate > 0 && minF0 > 0.0f && maxF0 > minF0 && r / minF0 < k && 4.0f * maxF0 <= r;
+}
+
+void PitchDetector::measurePlans(int a, int e)
+{
+    const int order = fftOrderOf(a, e);
+    // The lag function runs on a real FFT of the spectra's size.
+    PowerSpectrum::measurePlans(order);
+}
+
+void PitchDetector::computeLagFunction()
+{
+    // Three DFTs of N points, each keeping only the real part, so each is a
+    // real-input FFT: the band mirrored to N points, the real part of its
+    // transform (even, so mirrored the same way), and that with the lags from
+    // N/32 up to N - N/32 cleared.
+    const int n = fftSize;
+    const int k = n / 2;
+    float* in = lagFft.input();
+    const float* re = lagFft.real();
+    sig::reverse(in, in + k, k);
+    lagFft.execute();
+    in[0] = re[0];
+    for (int i = 1; i < k; ++i)
+        in[i] = in[n - i] = re[i];
+    in[k] = re[k];
+    lagFft.execute();
+    const int kept = n / 32;
+    in[0] = re[0];
+    for (int i = 1; i < kept; ++i)
+        in[i] = re[i];
+    for (int i = 1; i <= kept; ++i)
+        in[n - i] = re[i];
+    sig::zero(in + kept, n - 2 * kept);
+    lagFft.execute();
+    sig::copy(re, mirror.data, k + 1);
 }
 
 float PitchDetector::process(const AlignedBuffer<float>& block, int n)
@@ -76,22 +115,19 @@ float PitchDetector::process(const AlignedBuffer<float>& block, int n)
     const int m = std::min(levelLength, n);
     sig::square(block.data, levelScratch.data, m);
     levelSquares.write(levelScratch.data, count(m));
-    levelSquares.read(levelScratch.data, count(levelLength));
-    const float s = sig::sumAccurate(levelScratch.data, levelLength);
+    const float s = sig::sumAccurate(levelSquares.timeOrdered(), levelLength);
     const float rms = std::sqrt(s / static_cast<float>(levelLength));
     const float decibels = rms > 0.0f ? std::max(20.0f * std::log10(rms), -100.0f) : -100.0f;
     levelDecibels.store(decibels, std::memory_order_relaxed);
     if (1.0f - decibels / -100.0f < 0.5f)
         return f0;
 
-    longRing.read(longFrame.data, count(longSize));
-    longSpectrum.compute(longFrame, longMagnitudes, false);
+    longSpectrum.compute(longRing.timeOrdered(), longMagnitudes.data, false);
     f0 = estimate(longMagnitudes);
 
     if (unvoiced == 0 && f0 > 100.0f)
     {
-        shortRing.read(shortFrame.data, count(shortSize));
-        shortSpectrum.compute(shortFrame, shortMagnitudes, false);
+        shortSpectrum.compute(shortRing.timeOrdered(), shortMagnitudes.data, false);
         const int k = fftSize / 2;
         const float h = static_cast<float>(sampleRate / 2);
         int b = truncIndex(f0 / h * static_cast<float>(k - 1), 0, k);
@@ -132,49 +168,51 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
     const Bounds bounds = indexBounds();
     const int w = bounds.bandBegin, a = bounds.bandEnd, lo = bounds.peaksBegin, hi = bounds.peaksEnd;
 
-    // Band spectrum, normalised to 0..1 over [w, a).
-    sig::copy(mag, scratch.data, k);
-    const sig::Range band = sig::minMax(scratch.data + w, a - w);
-    const float span = band.max - band.min;
+    // Band spectrum, normalised to 0..1 over [w, a), straight into the lag
+    // function's input.
+    float* band = bandInput();
+    const sig::Range range = sig::minMax(mag + w, a - w);
+    const float span = range.max - range.min;
     if (!(span > 0.0f) || !std::isfinite(span))
         return f0; // a flat (or non-finite) band cannot be normalised
-    sig::normalise(scratch.data + w, band.min, span, scratch.data + w, a - w);
-    sig::zero(scratch.data, w);
-    sig::zero(scratch.data + a, k - a);
-    sig::normalise(mag, band.min, span, normalised.data, n);
-    sig::copy(scratch.data, mirror.data, k);
-    sig::reverse(scratch.data, mirror.data + k, k);
+    sig::zero(band, w);
+    sig::normalise(mag + w, range.min, span, band + w, a - w);
+    sig::zero(band + a, k - a);
 
-    // Voicing test: count the local maxima of the normalised spectrum.
+    // Voicing test: count the indices j where the normalised spectrum (floored
+    // at 0.05) does not fall from j - 1 to j but falls from j to j + 1, over
+    // [lo, hi) within [1, K/2 - 1).
     const int quarter = k / 2;
-    sig::floorAt(normalised.data, 0.05f, quarter);
-    sig::subtract(normalised.data, normalised.data + 1, slopeSteps.data, quarter - 1);
-    sig::ceilInPlace(slopeSteps.data, quarter - 1);
-    sig::clamp(slopeSteps.data, 0.0f, 1.0f, quarter - 1);
-    sig::toByte(slopeSteps.data, slopeMask.data, quarter - 1);
-    sig::bitXor(slopeMask.data, slopeMask.data + 1, peakMask.data + 1, quarter - 2);
-    peakMask.data[0] = 0;
-    peakMask.data[quarter - 1] = 0;
-    sig::bitAnd(peakMask.data, slopeMask.data, peakMask.data, quarter - 1);
-    const int peaks = sig::countNonZero(peakMask.data + lo, hi - lo);
+    auto level = [mag, &range, span](int i) { return std::max((mag[i] - range.min) / span, 0.05f); };
+    const int first = std::max(lo, 1);
+    const int last = std::min(hi, quarter - 1);
+    int peaks = 0;
+    if (first < last)
+    {
+        float previous = level(first - 1);
+        float here = level(first);
+        bool fellBefore = previous - here > 0.0f;
+        for (int j = first; j < last; ++j)
+        {
+            const float next = level(j + 1);
+            const bool falls = here - next > 0.0f;
+            peaks += falls && !fellBefore ? 1 : 0;
+            fellBefore = falls;
+            here = next;
+        }
+    }
     peakCount.store(peaks, std::memory_order_relaxed);
     if (peaks > peakCountLimit.load(std::memory_order_relaxed))
         return f0;
 
-    // Lag function.
-    sig::zero(scratch.data, n);
-    fft.inverse(mirror.data, scratch.data);
-    sig::zero(scratch.data, n);
-    fft.inverse(mirror.data, scratch.data);
-    sig::zero(mirror.data + n / 32, n - 2 * (n / 32));
-    sig::zero(scratch.data, n);
-    fft.forward(mirror.data, scratch.data);
-    const sig::Range lag = sig::minMax(mirror.data, n);
+    // Lag function, normalised to 0..1 (it mirrors around N/2, so its half
+    // holds its minimum and maximum).
+    computeLagFunction();
+    const sig::Range lag = sig::minMax(mirror.data, k + 1);
     const float lagSpan = lag.max - lag.min;
     if (!(lagSpan > 0.0f) || !std::isfinite(lagSpan))
         return f0;
-    sig::normalise(mirror.data, lag.min, lagSpan, mirror.data, n);
-
+    sig::normalise(mirror.data, lag.min, lagSpan, mirror.data, k + 1);
     // First dip below 0.15, narrowing towards short lags.
     int length = hi;
     float minimum = 0.0f;

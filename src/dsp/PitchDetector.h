@@ -1,9 +1,9 @@
 #pragma once
 
 #include "auxkit/AlignedBuffer.h"
-#include "dsp/FftSetup.h"
 #include "dsp/PowerSpectrum.h"
 #include "dsp/RingBuffer.h"
+#include "dsp/SignalOps.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +27,11 @@ public:
 
     PitchDetector(int shortOrder, int extraOrder, int sampleRate, Range f0Range);
 
+    // Measures the transforms of a detector of these orders for later
+    // constructions (slow; message thread, outside any lock the audio
+    // thread takes).
+    static void measurePlans(int shortOrder, int extraOrder);
+
     // Feeds one hop of n samples and returns the current f0 (also in `f0`).
     float process(const AlignedBuffer<float>& block, int n);
 
@@ -43,6 +48,12 @@ public:
     };
     Bounds indexBounds() const;
 
+    // The lag function of the band spectrum in bandInput()[0..N/2): writes
+    // mirror[0..N/2] (the rest of the N-point function mirrors it), not yet
+    // normalised.
+    float* bandInput() const { return lagFft.input(); }
+    void computeLagFunction();
+
     int shortOrder;
     int longOrder;
     int fftOrder;
@@ -57,24 +68,20 @@ public:
     int levelLength;
     std::atomic<float> gateDecibels { -60.0f }; // set by the rebuild; not read here
     std::atomic<float> levelDecibels { -100.0f };
-    RingBuffer levelSquares;
+    LocalRingBuffer levelSquares;
     AlignedBuffer<float> levelScratch;
 
     PowerSpectrum longSpectrum;
     PowerSpectrum shortSpectrum;
 
-    int maskLength;
-    AlignedBuffer<float> slopeSteps;
-    AlignedBuffer<std::uint8_t> slopeMask;
-
-    AlignedBuffer<float> mirror, scratch, normalised;
-    AlignedBuffer<std::uint8_t> peakMask;
-    // Planned on `mirror` and `scratch`, the arrays of the lag search.
-    FftSetup fft;
-    RingBuffer longRing;
+    // The lag function's three transforms. Each keeps only the real part of
+    // a real input, so they are real-input FFTs on one plan.
+    sig::RealFft lagFft;
+    AlignedBuffer<float> mirror; // the lag function, N/2 + 1 values used
+    LocalRingBuffer longRing;
     AlignedBuffer<float> longFrame;
     AlignedBuffer<float> longMagnitudes;
-    RingBuffer shortRing;
+    LocalRingBuffer shortRing;
     AlignedBuffer<float> shortFrame;
     AlignedBuffer<float> shortMagnitudes;
 

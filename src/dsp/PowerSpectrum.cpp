@@ -1,13 +1,10 @@
 #include "dsp/PowerSpectrum.h"
 
-#include "dsp/SignalOps.h"
-
 #include <cmath>
 
 PowerSpectrum::PowerSpectrum(int windowOrder_, int fftOrder_)
     : windowOrder(windowOrder_), fftOrder(fftOrder_), windowSize(1 << windowOrder_), fftSize(1 << fftOrder_),
-      window(static_cast<size_t>(windowSize)), re(static_cast<size_t>(fftSize)), im(static_cast<size_t>(fftSize)),
-      fft(fftOrder_, re.data, im.data)
+      window(static_cast<size_t>(windowSize)), fft(fftOrder_)
 {
     sig::fill(window.data, 1.0f, windowSize);
     sig::multiplyHamming(window.data, windowSize);
@@ -20,22 +17,26 @@ PowerSpectrum::PowerSpectrum(int windowOrder_, int fftOrder_)
     enbw = meanSquare / (m * m);
 }
 
+void PowerSpectrum::measurePlans(int order) { sig::RealFft::measurePlans(order); }
+
 void PowerSpectrum::compute(const AlignedBuffer<float>& input, AlignedBuffer<float>& output, bool decibels)
 {
+    compute(input.data, output.data, decibels);
+}
+
+void PowerSpectrum::compute(const float* input, float* output, bool decibels)
+{
     const int half = fftSize / 2;
-    sig::zero(re.data, fftSize);
-    sig::multiply(window.data, input.data, re.data, windowSize);
-    sig::zero(im.data, fftSize);
-    fft.forward(re.data, im.data);
-    sig::magnitude(re.data, im.data, re.data, half);
-    re.data[0] *= 0.5f;
+    // Only the first windowSize samples are ever written: the tail stays zero.
+    sig::multiply(window.data, input, fft.input(), windowSize);
+    fft.execute();
+    sig::magnitude(fft.real(), fft.imaginary(), output, half);
+    output[0] *= 0.5f;
     if (decibels)
     {
         const float factor = std::ldexp(1.0f, fftOrder - windowOrder + 1)
                              / (static_cast<float>(fftSize) * enbw);
-        sig::scale(re.data, factor, half);
-        sig::log10InPlace(re.data, half);
-        sig::scale(re.data, 20.0f, half);
+        for (int k = 0; k < half; ++k)
+            output[k] = 20.0f * std::log10(output[k] * factor);
     }
-    sig::copy(re.data, output.data, half);
 }

@@ -29,7 +29,11 @@ int GrainExtractor::crossFadeLength(int d, float fraction)
 
 void GrainExtractor::extract(const AlignedBuffer<float>& frame, int position, int newPeriod)
 {
-    const int s = static_cast<int>(frame.size);
+    extract(frame.data, static_cast<int>(frame.size), position, newPeriod);
+}
+
+void GrainExtractor::extract(const float* frame, int s, int position, int newPeriod)
+{
     const int start = position - newPeriod;
     int c = s - newPeriod < start ? s - newPeriod : std::max(start, 0);
     const int d = maxPeriod < newPeriod ? maxPeriod : std::max(newPeriod, 0);
@@ -40,7 +44,7 @@ void GrainExtractor::extract(const AlignedBuffer<float>& frame, int position, in
     if (lowLatency)
     {
         c = std::clamp(c, 0, std::max(s - d, 0));
-        sig::copy(frame.data + c, onePeriod.data, d);
+        sig::copy(frame + c, onePeriod.data, d);
         const int k = crossFadeLength(d, fadeFraction);
         float* p = onePeriod.data;
         for (int i = 0; i < k; ++i)
@@ -58,7 +62,7 @@ void GrainExtractor::extract(const AlignedBuffer<float>& frame, int position, in
     {
         // Marks that land g + 1 apart would start the copy before the frame.
         c = std::clamp(c, d, std::max(s - d, d));
-        sig::copy(frame.data + (c - d), grain.data, 2 * d);
+        sig::copy(frame + (c - d), grain.data, 2 * d);
     }
     sig::multiplyHann(grain.data, 2 * d);
 }
@@ -70,7 +74,7 @@ PsolaShifter::PsolaShifter(int n, int latency_, int rate, Range, Range pitchRang
       lastF0((f0Range.min + f0Range.max) * 0.5f), lastSynthesisF0((f0Range.min + f0Range.max) * 0.5f),
       grains(maxPeriod, lowLatency), maxStretch(pitchRange.max),
       maxOutput(static_cast<int>(std::ceil(static_cast<float>(n) * pitchRange.max))),
-      accumulator(count(maxOutput + 2 * maxPeriod)), input(count(inputSize)), inputFrame(count(inputSize)),
+      accumulator(count(maxOutput + 2 * maxPeriod)), input(count(inputSize)),
       analysisIncrements(count(n)), synthesisIncrements(count(maxOutput + 1))
 {
 }
@@ -84,7 +88,7 @@ void PsolaShifter::process(const AlignedBuffer<float>& in, float f0, AlignedBuff
     outputLength = std::clamp(static_cast<int>(static_cast<float>(n) * k + carry), 0, maxOutput);
 
     input.write(in.data, count(n));
-    input.read(inputFrame.data, count(inputSize));
+    const float* frame = input.timeOrdered();
 
     sig::ramp(analysisIncrements.data, n, lastF0 / r, ((f0 - lastF0) / static_cast<float>(n)) / r);
     const float s = f0 * pitchRatio.load(std::memory_order_relaxed);
@@ -99,7 +103,7 @@ void PsolaShifter::process(const AlignedBuffer<float>& in, float f0, AlignedBuff
         if (analysisPhase < 0.5f && 0.5f <= p)
         {
             const int position = lookAhead + j;
-            grains.extract(inputFrame, position, position - lastMark);
+            grains.extract(frame, inputSize, position, position - lastMark);
             p -= 1.0f;
             lastMark = position;
         }

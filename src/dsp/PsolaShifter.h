@@ -14,6 +14,7 @@ public:
     // Cuts the grain for a mark at `position` of `frame`, `period` samples
     // after the previous mark.
     void extract(const AlignedBuffer<float>& frame, int position, int period);
+    void extract(const float* frame, int frameSize, int position, int period);
 
     // Cross-fade length of a one-period grain of d samples; never above d.
     static int crossFadeLength(int d, float fadeFraction);
@@ -66,8 +67,9 @@ public:
     float maxStretch;
     int maxOutput;
     AlignedBuffer<float> accumulator; // maxOutput + 2g; index 0 is the next output sample
-    RingBuffer input;
-    AlignedBuffer<float> inputFrame;
+    // The input history; its time-ordered view is the frame the grains are
+    // cut from.
+    LocalRingBuffer input;
     AlignedBuffer<float> analysisIncrements;
     AlignedBuffer<float> synthesisIncrements;
 };

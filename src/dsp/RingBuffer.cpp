@@ -69,3 +69,33 @@ void RingBuffer::read(float* destination, size_t count) const
         load(destination, data.data + i, count);
     }
 }
+
+LocalRingBuffer::LocalRingBuffer(size_t count) : capacity(count), data(2 * count) {}
+
+void LocalRingBuffer::write(const float* samples, size_t n)
+{
+    const size_t c = capacity;
+    if (c == 0 || n == 0)
+        return;
+    auto put = [this, c](size_t position, const float* source, size_t count) {
+        std::copy(source, source + count, data.data + position);
+        std::copy(source, source + count, data.data + position + c);
+    };
+    const size_t i = writeIndex;
+    if (n > c)
+    {
+        put(0, samples + (n - c), c);
+        writeIndex = 0;
+        return;
+    }
+    const size_t first = std::min(n, c - i);
+    put(i, samples, first);
+    put(0, samples + first, n - first);
+    writeIndex = i + n < c ? i + n : n - first;
+}
+
+void LocalRingBuffer::read(float* destination, size_t count) const
+{
+    count = std::min(count, capacity);
+    std::copy(timeOrdered(), timeOrdered() + count, destination);
+}

@@ -28,3 +28,23 @@ public:
     static_assert(std::atomic<float>::is_always_lock_free, "samples must be published without a lock");
     static_assert(std::atomic<size_t>::is_always_lock_free, "the write index must be published without a lock");
 };
+
+// The same ring for a stream that only one thread touches (the kernels'
+// histories): plain samples, each stored twice, at p and p + capacity, so
+// that the whole ring in time order is one contiguous span and reading it
+// costs no copy.
+class LocalRingBuffer
+{
+public:
+    explicit LocalRingBuffer(size_t capacity);
+
+    void write(const float* samples, size_t n);
+    void read(float* destination, size_t count) const;
+
+    // The `capacity` samples oldest first; valid until the next write.
+    const float* timeOrdered() const { return data.data + writeIndex; }
+
+    size_t capacity;
+    size_t writeIndex = 0;
+    AlignedBuffer<float> data; // 2 * capacity
+};

@@ -401,67 +401,105 @@ void Biquad::process(const float* source, float* destination, int n)
 
 void Biquad::resetState() { x1 = x2 = y1 = y2 = 0.0f; }
 
-// Plans for the bound arrays (when given) and for the internal arrays that
-// carry every other pair. The split interface computes the forward transform;
-// swapping real and imaginary parts gives the inverse, which needs its own
-// plan because the plan depends on the imaginary array's offset from the real.
+// Out-of-place plans between the object's own arrays. Swapping real and
+// imaginary parts of input and output gives the inverse from a forward plan.
 struct SplitFft::Plans
 {
-    float* ownRe = nullptr;
-    float* ownIm = nullptr;
-    fftwf_plan ownForward = nullptr;
-    fftwf_plan ownInverse = nullptr;
-    float* boundRe = nullptr;
-    float* boundIm = nullptr;
-    fftwf_plan boundForward = nullptr;
-    fftwf_plan boundInverse = nullptr;
+    float* inRe = nullptr;
+    float* inIm = nullptr;
+    float* outRe = nullptr;
+    float* outIm = nullptr;
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
 
     void destroy()
     {
-        for (fftwf_plan plan : { ownForward, ownInverse, boundForward, boundInverse })
+        for (fftwf_plan plan : { forward, inverse })
             if (plan != nullptr)
                 fftwf_destroy_plan(plan);
-        fftwf_free(ownRe);
-        fftwf_free(ownIm);
+        for (float* p : { inRe, inIm, outRe, outIm })
+            fftwf_free(p);
     }
 };
 
 namespace
 {
-fftwf_plan planSplit(int size, float* re, float* im)
+float* allocateReals(int n)
+{
+    float* p = fftwf_alloc_real(static_cast<size_t>(std::max(n, 1)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    zero(p, n);
+    return p;
+}
+
+// Asks for the measured plan first (free when measurePlans has made it),
+// then estimates. Runs under plannerMutex.
+template <typename MakePlan>
+fftwf_plan planFast(MakePlan makePlan, bool& measured)
+{
+    if (fftwf_plan plan = makePlan(FFTW_MEASURE | FFTW_WISDOM_ONLY))
+    {
+        measured = true;
+        return plan;
+    }
+    measured = false;
+    return makePlan(FFTW_ESTIMATE);
+}
+
+// Measuring is slow (up to a second for the largest sizes); the limit keeps a
+// rebuild bounded on a slow machine.
+constexpr double measureSeconds = 1.0;
+
+template <typename MakePlan>
+void measure(MakePlan makePlan)
+{
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    fftwf_set_timelimit(measureSeconds);
+    if (fftwf_plan plan = makePlan(FFTW_MEASURE))
+        fftwf_destroy_plan(plan);
+    fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+}
+
+fftwf_plan planSplit(int size, float* inRe, float* inIm, float* outRe, float* outIm, unsigned flags)
 {
     fftwf_iodim dim { size, 1, 1 };
-    // Estimating keeps a rebuild short; measuring would hold the engine lock
-    // for a second or more the first time a size is planned.
-    return fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, FFTW_ESTIMATE);
+    return fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, inRe, inIm, outRe, outIm, flags);
 }
+
+fftwf_plan planReal(int size, float* in, float* outRe, float* outIm, unsigned flags)
+{
+    fftwf_iodim dim { size, 1, 1 };
+    return fftwf_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, in, outRe, outIm, flags | FFTW_PRESERVE_INPUT);
+}
+
 } // namespace
 
 SplitFft::SplitFft(int fftOrder) : SplitFft(fftOrder, nullptr, nullptr) {}
 
-SplitFft::SplitFft(int fftOrder, float* boundRe, float* boundIm)
-    : order(fftOrder), size(1 << fftOrder), plans(new Plans())
+SplitFft::SplitFft(int fftOrder, float*, float*) : order(fftOrder), size(1 << fftOrder), plans(new Plans())
 {
     std::lock_guard<std::mutex> lock(plannerMutex());
     Plans& p = *plans;
-    p.ownRe = fftwf_alloc_real(static_cast<size_t>(size));
-    p.ownIm = fftwf_alloc_real(static_cast<size_t>(size));
-    bool ok = p.ownRe != nullptr && p.ownIm != nullptr;
-    if (ok)
+    try
     {
-        p.ownForward = planSplit(size, p.ownRe, p.ownIm);
-        p.ownInverse = planSplit(size, p.ownIm, p.ownRe);
-        ok = p.ownForward != nullptr && p.ownInverse != nullptr;
+        p.inRe = allocateReals(size);
+        p.inIm = allocateReals(size);
+        p.outRe = allocateReals(size);
+        p.outIm = allocateReals(size);
     }
-    if (ok && boundRe != nullptr && boundIm != nullptr)
+    catch (...)
     {
-        p.boundRe = boundRe;
-        p.boundIm = boundIm;
-        p.boundForward = planSplit(size, boundRe, boundIm);
-        p.boundInverse = planSplit(size, boundIm, boundRe);
-        ok = p.boundForward != nullptr && p.boundInverse != nullptr;
+        p.destroy();
+        delete plans;
+        throw;
     }
-    if (!ok)
+    bool measured = false;
+    p.forward = planFast([&](unsigned flags) { return planSplit(size, p.inRe, p.inIm, p.outRe, p.outIm, flags); },
+                         measured);
+    p.inverse = planFast([&](unsigned flags) { return planSplit(size, p.inIm, p.inRe, p.outIm, p.outRe, flags); },
+                         measured);
+    if (p.forward == nullptr || p.inverse == nullptr)
     {
         p.destroy();
         delete plans;
@@ -479,25 +517,56 @@ SplitFft::~SplitFft()
 void SplitFft::run(bool isForward, float* re, float* im) const
 {
     Plans& p = *plans;
-    if (re == p.boundRe && im == p.boundIm && re != nullptr)
-    {
-        if (isForward)
-            fftwf_execute_split_dft(p.boundForward, re, im, re, im);
-        else
-            fftwf_execute_split_dft(p.boundInverse, im, re, im, re);
-        return;
-    }
-    copy(re, p.ownRe, size);
-    copy(im, p.ownIm, size);
-    if (isForward)
-        fftwf_execute_split_dft(p.ownForward, p.ownRe, p.ownIm, p.ownRe, p.ownIm);
-    else
-        fftwf_execute_split_dft(p.ownInverse, p.ownIm, p.ownRe, p.ownIm, p.ownRe);
-    copy(p.ownRe, re, size);
-    copy(p.ownIm, im, size);
+    copy(re, p.inRe, size);
+    copy(im, p.inIm, size);
+    fftwf_execute(isForward ? p.forward : p.inverse);
+    copy(p.outRe, re, size);
+    copy(p.outIm, im, size);
 }
 
 void SplitFft::forward(float* re, float* im) const { run(true, re, im); }
 void SplitFft::inverse(float* re, float* im) const { run(false, re, im); }
+
+PlannedTransform::~PlannedTransform()
+{
+    if (plan != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
+    }
+}
+
+void PlannedTransform::execute() const { fftwf_execute(static_cast<fftwf_plan>(plan)); }
+
+RealFft::RealFft(int order) : size(1 << order)
+{
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    const int bins = size / 2 + 1;
+    in = allocateReals(size);
+    outRe = allocateReals(bins);
+    outIm = allocateReals(bins);
+    plan = planFast([&](unsigned flags) { return planReal(size, in, outRe, outIm, flags); }, measured);
+    if (plan == nullptr)
+        throw std::bad_alloc();
+}
+
+RealFft::~RealFft()
+{
+    fftwf_free(in);
+    fftwf_free(outRe);
+    fftwf_free(outIm);
+}
+
+void RealFft::measurePlans(int order)
+{
+    const int size = 1 << order;
+    float* in = allocateReals(size);
+    float* outRe = allocateReals(size / 2 + 1);
+    float* outIm = allocateReals(size / 2 + 1);
+    measure([&](unsigned flags) { return planReal(size, in, outRe, outIm, flags); });
+    fftwf_free(in);
+    fftwf_free(outRe);
+    fftwf_free(outIm);
+}
 
 } // namespace sig

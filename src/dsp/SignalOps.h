@@ -124,14 +124,14 @@ private:
 
 // ---- FFT ------------------------------------------------------------------
 
-// In-place complex FFT of 2^order points on separate real and imaginary
-// arrays, unscaled both ways: inverse(forward(x)) = 2^order * x.
-// A plan of the split interface is tied to the distance between its real and
-// imaginary arrays, so the fast path runs on the arrays given to the
-// constructor; any other pair of arrays is transformed through internal
-// copies. The constructor plans (message thread; planning is serialised
-// process-wide, and the given arrays are not touched); forward/inverse
-// allocate nothing and may run on any thread, one call per object at a time.
+// Complex FFT of 2^order points on separate real and imaginary arrays,
+// unscaled both ways: inverse(forward(x)) = 2^order * x. The transforms run
+// in place on any pair of arrays, through the object's own aligned arrays and
+// an out-of-place plan (FFTW allocates a buffer at every execution of an
+// in-place plan). The constructor plans (message thread; planning is
+// serialised process-wide); forward/inverse allocate nothing and may run on
+// any thread, one call per object at a time. The bound arrays of the second
+// constructor are accepted for its callers' sake and not needed.
 class SplitFft
 {
 public:
@@ -154,6 +154,57 @@ private:
     int order;
     int size;
     Plans* plans;
+};
+
+// FFTW's real-to-real (cosine) plans allocate a buffer at every execution,
+// so the real even transforms are done with RealFft on the whole sequence.
+//
+// The transforms below own their arrays: the caller fills input(), calls
+// execute() and reads the output. They are planned in the constructor
+// (message thread) with the measured plan of the same problem when
+// measurePlans has made one earlier in the process, and by estimate
+// otherwise; execute() allocates nothing and may run on any thread, one call
+// per object at a time.
+class PlannedTransform
+{
+public:
+    ~PlannedTransform();
+    PlannedTransform(const PlannedTransform&) = delete;
+    PlannedTransform& operator=(const PlannedTransform&) = delete;
+
+    void execute() const;
+    // Whether the plan came from a measurement rather than an estimate.
+    bool isMeasured() const { return measured; }
+
+protected:
+    PlannedTransform() = default;
+    void* plan = nullptr;
+    bool measured = false;
+};
+
+// Forward FFT of 2^order real samples: bins 0..N/2 (N/2 + 1 complex values),
+// unscaled, exp(-2 pi i k t / N). The input is left as it was, so a
+// zero-padded tail stays zero from one execution to the next.
+class RealFft : public PlannedTransform
+{
+public:
+    explicit RealFft(int order);
+    ~RealFft();
+
+    float* input() const { return in; }          // N samples, zero at construction
+    const float* real() const { return outRe; }      // N/2 + 1 values
+    const float* imaginary() const { return outIm; } // N/2 + 1 values
+    int getSize() const { return size; }
+
+    // Makes the measured plan for later constructions (slow: message thread,
+    // outside any lock the audio thread takes).
+    static void measurePlans(int order);
+
+private:
+    int size;
+    float* in = nullptr;
+    float* outRe = nullptr;
+    float* outIm = nullptr;
 };
 
 } // namespace sig

@@ -74,6 +74,11 @@ VoiceEngine::VoiceEngine(const EngineSettings& s, auxkit::WaveShaper<float>* cur
     shifter.stretch = factor;
 }
 
+void VoiceEngine::measurePlans(const EngineSettings& s)
+{
+    PitchDetector::measurePlans(s.fftOrder, s.fftOrderExtra);
+}
+
 float VoiceEngine::curvePosition(float frequency) const noexcept
 {
     const float span = logMaxF0 - logMinF0;

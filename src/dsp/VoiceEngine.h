@@ -22,6 +22,12 @@ class VoiceEngine
 public:
     VoiceEngine(const EngineSettings& settings, auxkit::WaveShaper<float>* shaper);
 
+    // Measures the transforms an engine of these settings uses, so that its
+    // construction finds the fast plans at once. Slow the first time per
+    // size (up to a few seconds): call it on the message thread before
+    // taking the lock that the audio thread try-locks.
+    static void measurePlans(const EngineSettings& settings);
+
     VoiceEngine(const VoiceEngine&) = delete;
     VoiceEngine& operator=(const VoiceEngine&) = delete;
 
