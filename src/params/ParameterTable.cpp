@@ -1,5 +1,8 @@
 #include "params/ParameterTable.h"
 
+#include "params/StateValueConversion.h"
+
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 
@@ -29,9 +32,22 @@ std::string formatDecibels(float decibels)
     return text.str();
 }
 
+namespace
+{
+// The texts truncate toward zero; a host or an editor may hand over NaN or a
+// value beyond the int range, which a plain cast would leave undefined. NaN
+// reads "NaN", anything else saturates at the int range.
+juce::String truncatedText(float value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    return juce::String(truncateToInt(static_cast<double>(value)));
+}
+} // namespace
+
 juce::String percentValueText(float t)
 {
-    return juce::String(static_cast<int>(normalisedToPercent(t))) + "%";
+    return truncatedText(normalisedToPercent(t)) + "%";
 }
 
 template <typename T>
@@ -67,10 +83,12 @@ const ValueToText toPercentText = [](float value, int) { return percentValueText
 
 const ValueToText toDecibelText = [](float value, int) { return juce::String(formatDecibels(value)); };
 
-const ValueToText toIntegerText = [](float value, int) { return juce::String(static_cast<int>(value)); };
+const ValueToText toIntegerText = [](float value, int) { return truncatedText(value); };
 
 const ValueToText toQualityText = [](float value, int) -> juce::String {
-    switch (static_cast<int>(value))
+    if (std::isnan(value))
+        return "42";
+    switch (truncateToInt(static_cast<double>(value)))
     {
         case 0: return "Very Low";
         case 1: return "Low";

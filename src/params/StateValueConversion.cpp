@@ -82,26 +82,6 @@ bool isDecimalNumber(const juce::String& text)
 }
 } // namespace
 
-std::optional<double> parseFiniteNumber(const juce::var& value)
-{
-    double number = 0.0;
-    if (value.isInt() || value.isInt64() || value.isBool() || value.isDouble())
-        number = static_cast<double>(value);
-    else if (value.isString())
-    {
-        const auto text = value.toString().trim();
-        if (! isDecimalNumber(text))
-            return std::nullopt;
-        number = text.getDoubleValue();
-    }
-    else
-        return std::nullopt;
-
-    if (! std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
 namespace
 {
 // The text with an overlong exponent digit run replaced by 9999; empty when
@@ -125,6 +105,28 @@ std::optional<juce::String> withSaturatedExponent(const juce::String& text)
     return text.substring(0, start) + "9999" + text.substring(end);
 }
 } // namespace
+
+std::optional<double> parseFiniteNumber(const juce::var& value)
+{
+    double number = 0.0;
+    if (value.isInt() || value.isInt64() || value.isBool() || value.isDouble())
+        number = static_cast<double>(value);
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (! isDecimalNumber(text))
+            return std::nullopt;
+        // Text that did not come through a loaded state may still carry an
+        // exponent too long for JUCE's parser.
+        number = withSaturatedExponent(text).value_or(text).getDoubleValue();
+    }
+    else
+        return std::nullopt;
+
+    if (! std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
 
 std::unique_ptr<juce::XmlElement> copyWithSaturatedExponents(const juce::XmlElement& source)
 {

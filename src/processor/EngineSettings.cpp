@@ -1,10 +1,10 @@
 #include "processor/EngineSettings.h"
 
+#include "params/StateValueConversion.h"
 #include "params/ValueTreeParameter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 int sampleRateOctave(int sampleRate)
@@ -42,38 +42,12 @@ int engineUpsamplingStages(int quality, int octave)
 
 namespace
 {
-// The number a setting holds, whatever kind the tree stores it as (text after
-// a restore, double after a Config edit); empty when it is none.
-std::optional<double> numberOf(const juce::var& value)
-{
-    double number = 0.0;
-    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-    {
-        number = static_cast<double>(value);
-    }
-    else if (value.isString())
-    {
-        const auto text = value.toString().trim().toStdString();
-        if (text.empty())
-            return std::nullopt;
-        char* end = nullptr;
-        number = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() + text.size())
-            return std::nullopt;
-    }
-    else
-    {
-        return std::nullopt;
-    }
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
 template <typename T>
 T readNumericSetting(const juce::ValueTree& settings, const TreeParameterSpec<T>& spec)
 {
-    const auto number = numberOf(getTreeParameterValue(settings, spec));
+    // The same locale-independent reading as the state restore: under a
+    // comma-decimal LC_NUMERIC, strtod stops at the "." of "75.5".
+    const auto number = parseFiniteNumber(getTreeParameterValue(settings, spec));
     if (!number)
         return spec.defaultValue;
     const double clamped = std::clamp(*number, static_cast<double>(spec.minimum), static_cast<double>(spec.maximum));

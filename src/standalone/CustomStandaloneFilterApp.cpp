@@ -23,6 +23,8 @@ bool CustomStandaloneFilterApp::moreThanOneInstanceAllowed() { return true; }
 
 void CustomStandaloneFilterApp::initialise(const juce::String&)
 {
+    // Before the devices open: a signal during start-up quits once the loop runs.
+    quitSignals = std::make_unique<QuitSignalWatcher>([this] { systemRequestedQuit(); });
     mainWindow.reset(createWindow());
     mainWindow->setVisible(true);
 }
@@ -31,6 +33,7 @@ void CustomStandaloneFilterApp::shutdown()
 {
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
+    quitSignals = nullptr;
 }
 
 void CustomStandaloneFilterApp::anotherInstanceStarted(const juce::String&) {}

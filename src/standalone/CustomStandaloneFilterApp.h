@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/CustomStandaloneFilterWindow.h"
+#include "standalone/QuitSignalWatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,4 +28,8 @@ public:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<CustomStandaloneFilterWindow> mainWindow;
+
+private:
+    // A termination signal asks for the same quit as the system does.
+    std::unique_ptr<QuitSignalWatcher> quitSignals;
 };

@@ -28,8 +28,7 @@ CustomStandaloneFilterWindow::CustomStandaloneFilterWindow(const juce::String& t
         const int x = props->getIntValue("windowX", unsetPosition);
         const int y = props->getIntValue("windowY", unsetPosition);
         // A position from another display layout would leave the window out of reach.
-        if (x != unsetPosition && y != unsetPosition
-            && isPlacedOnADisplay(x, y, getWidth(), getHeight(), getTitleBarHeight()))
+        if (x != unsetPosition && y != unsetPosition && isPlacedOnADisplay({ x, y }))
             setBoundsConstrained({ x, y, getWidth(), getHeight() });
         else
             centreWithSize(getWidth(), getHeight());
@@ -52,26 +51,48 @@ CustomStandaloneFilterWindow::~CustomStandaloneFilterWindow()
     pluginHolder = nullptr;
 }
 
-bool CustomStandaloneFilterWindow::isPlacedOnADisplay(int x, int y, int width, int height, int titleBarHeight)
+bool CustomStandaloneFilterWindow::isPlacedOnADisplay(juce::Point<int> position)
 {
+    const auto titleBar = getTitleBarArea();
+    auto closeArea = titleBar.withLeft(titleBar.getRight() - titleBar.getHeight());
+    if (auto* close = getCloseButton())
+        closeArea = close->getBounds();
+    // Between the options button and the title-bar buttons on the right.
+    int grabRight = closeArea.getX();
+    if (auto* minimise = getMinimiseButton())
+        grabRight = juce::jmin(grabRight, minimise->getX());
+    const auto grabArea = titleBar.withLeft(juce::jmax(titleBar.getX(), optionsButton.getRight())).withRight(grabRight);
+
     juce::Array<juce::Rectangle<int>> areas;
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
         areas.add(display.userArea);
-    return isPlacedOnOneOf(areas, x, y, width, height, titleBarHeight);
+    return isPlacedOnOneOf(areas, position, closeArea, grabArea);
 }
 
-bool CustomStandaloneFilterWindow::isPlacedOnOneOf(const juce::Array<juce::Rectangle<int>>& areas, int x, int y,
-                                                   int width, int height, int titleBarHeight)
+bool CustomStandaloneFilterWindow::isPlacedOnOneOf(const juce::Array<juce::Rectangle<int>>& areas,
+                                                   juce::Point<int> position, juce::Rectangle<int> closeButtonArea,
+                                                   juce::Rectangle<int> grabArea)
 {
     // Far beyond any desktop; also keeps the rectangle arithmetic below from overflowing.
     constexpr int reach = 1 << 20;
-    if (x < -reach || x > reach || y < -reach || y > reach)
+    if (position.x < -reach || position.x > reach || position.y < -reach || position.y > reach)
         return false;
-    const auto titleBar = juce::Rectangle<int>(x, y, width, height).withHeight(juce::jmax(1, titleBarHeight));
+    const auto close = closeButtonArea + position;
+    const auto grab = grabArea + position;
+    const int grabWidth = juce::jmin(minimumGrabWidth, grab.getWidth());
+
+    // Displays do not overlap: the button is shown when their parts of it add up to all of it.
+    juce::int64 closeShown = 0;
+    bool grabShown = false;
     for (const auto& area : areas)
-        if (area.intersects(titleBar))
-            return true;
-    return false;
+    {
+        const auto closePart = area.getIntersection(close);
+        closeShown += juce::int64 { closePart.getWidth() } * closePart.getHeight();
+        const auto grabPart = area.getIntersection(grab);
+        grabShown = grabShown || (grabPart.getHeight() == grab.getHeight() && grabPart.getWidth() >= grabWidth);
+    }
+    return !close.isEmpty() && !grab.isEmpty() && grabShown
+           && closeShown == juce::int64 { close.getWidth() } * close.getHeight();
 }
 
 void CustomStandaloneFilterWindow::resized()

@@ -22,11 +22,15 @@ public:
     void handleMenuResult(int result);
     void resetToDefaultState();
 
-    // Whether a window at (x, y) would show its title bar on some display.
-    static bool isPlacedOnADisplay(int x, int y, int width, int height, int titleBarHeight);
-    // The same against the given display areas.
-    static bool isPlacedOnOneOf(const juce::Array<juce::Rectangle<int>>& areas, int x, int y, int width, int height,
-                                int titleBarHeight);
+    // Whether this window moved to the position would have its close button
+    // and a part of its title bar that it can be dragged by on a display.
+    bool isPlacedOnADisplay(juce::Point<int> position);
+    // The same against the given display areas, for a close button and a
+    // title-bar grab area relative to the window's top left corner.
+    static bool isPlacedOnOneOf(const juce::Array<juce::Rectangle<int>>& areas, juce::Point<int> position,
+                                juce::Rectangle<int> closeButtonArea, juce::Rectangle<int> grabArea);
+    // The smallest width of title bar a display must show to count as a grab area.
+    static constexpr int minimumGrabWidth = 40;
 
     std::unique_ptr<CustomStandalonePluginHolder> pluginHolder;
     juce::TextButton optionsButton { "Options" };

@@ -1,6 +1,7 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 
 #include "standalone/BusyNotificator.h"
+#include "standalone/RegularFileReader.h"
 #include "standalone/SettingsComponent.h"
 
 #include <cmath>
@@ -32,20 +33,6 @@ private:
     juce::var value;
 };
 
-bool readStateFile(const juce::File& file, juce::MemoryBlock& data)
-{
-    if (file == juce::File() || file.isDirectory())
-        return false;
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return false;
-    const auto size = in.getTotalLength();
-    // A size cap rather than an attempt to allocate whatever the file claims.
-    if (size < 0 || size > CustomStandalonePluginHolder::maxStateFileBytes)
-        return false;
-    return size == 0 || in.readIntoMemoryBlock(data, size) == static_cast<size_t>(size);
-}
-
 // MemoryBlock::fromBase64Encoding sizes the block to the number before the
 // "." before it looks at anything else, so a hand-edited count would allocate
 // whatever it says (or throw). Only a plain count that the text can fill and
@@ -70,6 +57,14 @@ bool decodeStoredState(const juce::String& text, juce::MemoryBlock& data)
     if (size == 0 || text.length() - dot - 1 < charsNeeded)
         return false;
     return data.fromBase64Encoding(text);
+}
+
+bool namesADevice(const juce::XmlElement& setUp)
+{
+    for (const char* name : { "audioDeviceName", "audioInputDeviceName", "audioOutputDeviceName" })
+        if (setUp.getStringAttribute(name).trim().isNotEmpty())
+            return true;
+    return false;
 }
 
 // The figures a device or processor reports, as the monitor takes them; a rate
@@ -131,16 +126,60 @@ void CustomStandalonePluginHolder::init(bool enableAudioInput)
 void CustomStandalonePluginHolder::reloadAudioDeviceState(bool enableAudioInput)
 {
     std::unique_ptr<juce::XmlElement> savedState;
+    juce::String savedText;
     if (settings != nullptr)
     {
+        savedText = settings->getValue("audioSetup");
         savedState = settings->getXmlValue("audioSetup");
         shouldMuteInput.setValue(settings->getBoolValue("shouldMuteInput", false));
     }
+    // A set-up that names no device (a truncated one) would open nothing and
+    // be stored back as such, silencing every later start.
+    if (savedState != nullptr && !namesADevice(*savedState))
+        savedState = nullptr;
 
-    const int inputs = processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
+    const int inputs = enableAudioInput && processor != nullptr ? processor->getMainBusNumInputChannels() : 0;
     const int outputs = processor != nullptr ? processor->getMainBusNumOutputChannels() : 0;
-    // A device that cannot be opened leaves the program running without audio.
-    deviceManager.initialise(enableAudioInput ? inputs : 0, outputs, savedState.get(), true, {}, nullptr);
+    unopenedAudioSetup = {};
+    fallbackAudioSetup = nullptr;
+
+    if (savedState != nullptr)
+    {
+        // The saved devices first on their own, so that their error is not
+        // lost in the fall-back to the defaults.
+        auto error = deviceManager.initialise(inputs, outputs, savedState.get(), false, {}, nullptr);
+        if (error.isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr)
+            return;
+        deviceManager.initialise(inputs, outputs, nullptr, true, {}, nullptr);
+        unopenedAudioSetup = savedText;
+        fallbackAudioSetup = deviceManager.createStateXml();
+        reportDeviceProblem(error, true);
+        return;
+    }
+
+    const auto error = deviceManager.initialise(inputs, outputs, nullptr, true, {}, nullptr);
+    if (error.isNotEmpty() || deviceManager.getCurrentAudioDevice() == nullptr)
+        reportDeviceProblem(error, false);
+}
+
+void CustomStandalonePluginHolder::reportDeviceProblem(const juce::String& error, bool savedSetUpFailed)
+{
+    // The strip shows one line.
+    auto reason = error.replaceCharacters("\r\n", "  ").trim();
+    while (reason.contains("  "))
+        reason = reason.replace("  ", " ");
+    if (reason.isEmpty())
+        reason = "none found";
+
+    juce::String text;
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        text = "Saved audio device not opened (" + reason + "); playing through " + device->getName()
+               + ". Click to choose one.";
+    else
+        text = juce::String(savedSetUpFailed ? "Saved audio device not opened (" : "No audio device opened (") + reason
+               + "). Click to choose one.";
+
+    notification.add(text, 2, [this] { showAudioSettingsDialog(); }, false);
 }
 
 void CustomStandalonePluginHolder::saveAudioDeviceState()
@@ -148,7 +187,14 @@ void CustomStandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
     const auto xml = deviceManager.createStateXml();
-    settings->setValue("audioSetup", xml.get());
+    const bool sameAsAtStart = xml == nullptr ? fallbackAudioSetup == nullptr
+                                              : fallbackAudioSetup != nullptr && xml->isEquivalentTo(fallbackAudioSetup.get(), false);
+    // Saved devices that were absent at this start stay the choice, unless
+    // the user chose others meanwhile.
+    if (unopenedAudioSetup.isNotEmpty() && sameAsAtStart)
+        settings->setValue("audioSetup", unopenedAudioSetup);
+    else
+        settings->setValue("audioSetup", xml.get());
     settings->setValue("shouldMuteInput", static_cast<bool>(shouldMuteInput.getValue()));
 }
 
@@ -250,7 +296,14 @@ juce::File CustomStandalonePluginHolder::getLastFile() const
     {
         const auto path = settings->getValue("lastStateFile");
         if (juce::File::isAbsolutePath(path))
-            return juce::File(path);
+        {
+            const juce::File last(path);
+            // A FIFO or a device left as the last choice would be opened again
+            // with one press of Open: the dialog starts in its folder instead.
+            if (last.exists() && !isFolder(last) && !isRegularFile(last))
+                return last.getParentDirectory();
+            return last;
+        }
     }
     return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
 }
@@ -264,7 +317,7 @@ void CustomStandalonePluginHolder::setLastFile(const juce::FileChooser& chooser)
 bool CustomStandalonePluginHolder::loadStateFile(const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (processor == nullptr || !readStateFile(file, data))
+    if (processor == nullptr || !readWholeRegularFile(file, data, maxStateFileBytes))
     {
         showWarning("Error whilst loading", "Couldn't read from the specified file!");
         return false;

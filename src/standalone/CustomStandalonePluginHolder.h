@@ -67,7 +67,16 @@ protected:
     virtual void showWarning(const juce::String& title, const juce::String& message);
 
 private:
+    // Tells the user on the strip why no device, or not the saved one, plays.
+    void reportDeviceProblem(const juce::String& error, bool savedSetUpFailed);
+
     ProcessorFactory factory;
+    // When the saved devices could not be opened at start (JACK not running,
+    // an interface unplugged), their set-up as stored, and the fallback's set-up
+    // as the device manager reported it then: while nobody chooses other
+    // devices, the saved choice is what gets stored again.
+    juce::String unopenedAudioSetup;
+    std::unique_ptr<juce::XmlElement> fallbackAudioSetup;
     // Kept equal to shouldMuteInput by its value source; read by the audio thread.
     std::atomic<bool>* muteFlag = nullptr;
 

@@ -33,6 +33,32 @@ TEST(ParameterTable, ValueTextsFollowTheirRules)
         EXPECT_EQ((*c.function)(c.value, 10), juce::String(c.text)) << "value " << c.value;
 }
 
+// A host or an editor can hand any float to the texts: every one gets a
+// defined text (the UBSan run catches a conversion that is not).
+TEST(ParameterTable, ValueTextsOfNaNAndOutOfRangeValuesAreDefined)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const TextCase cases[] = {
+        { &toQualityText, nan, "42" },          { &toQualityText, inf, "42" },
+        { &toQualityText, -inf, "42" },         { &toQualityText, 3e9f, "42" },
+        { &toQualityText, -3e9f, "42" },        { &toIntegerText, nan, "NaN" },
+        { &toIntegerText, 3e9f, "2147483647" }, { &toIntegerText, -3e9f, "-2147483648" },
+        { &toIntegerText, inf, "2147483647" },  { &toIntegerText, 2000.0f, "2000" },
+        { &toPercentText, nan, "NaN%" },        { &toPercentText, 1e30f, "2147483647%" },
+        { &toPercentText, -inf, "-2147483648%" }, { &toPercentText, -1.0f, "-50%" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((*c.function)(c.value, 10), juce::String(c.text)) << "value " << c.value;
+    EXPECT_EQ(percentValueText(nan), "NaN%");
+
+    // Every in-range value keeps the plain truncation.
+    for (float v = 0.0f; v <= 1.0f; v += 1.0f / 1024.0f)
+        EXPECT_EQ(percentValueText(v), juce::String(static_cast<int>(normalisedToPercent(v))) + "%") << v;
+    for (float v = -60.0f; v <= 2000.0f; v += 0.37f)
+        EXPECT_EQ(toIntegerText(v, 0), juce::String(static_cast<int>(v))) << v;
+}
+
 TEST(ParameterTable, RatioIsPiecewiseLinearAndUnclamped)
 {
     const std::pair<float, float> cases[] = {

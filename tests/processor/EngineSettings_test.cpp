@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
 namespace
 {
 void setSetting(juce::ValueTree& settings, const juce::Identifier& id, const juce::var& value)
@@ -181,5 +185,31 @@ TEST(EngineSettings, AMissingChildOrAZeroBlockStillGivesAUsableRecord)
     EXPECT_EQ(s.hopSize, 1);
     EXPECT_EQ(readSetting(empty, zerocrossThresholdTreeSpec), 10);
     EXPECT_FLOAT_EQ(readSetting(empty, noisegateThresholdTreeSpec), -30.0f);
+}
+// Settings come back from a state as text; under a comma-decimal locale they
+// must still read as the numbers they are, as the restore reads them.
+TEST(EngineSettings, SettingsTextReadsTheSameUnderACommaDecimalLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    // The locale really is the comma one.
+    EXPECT_DOUBLE_EQ(std::strtod("75,5", nullptr), 75.5);
+
+    juce::ValueTree tree = OrvendaleAudioProcessor().invisibleValueTree.createCopy();
+    setSetting(tree, detectionHzLowTreeSpec.id, "75.5");
+    setSetting(tree, noisegateThresholdTreeSpec.id, " -12.25e0 ");
+    setSetting(tree, detectionHzHighTreeSpec.id, "75,5"); // not a number here either: the default
+    setSetting(tree, zerocrossThresholdTreeSpec.id, "1e99999"); // too long an exponent for JUCE alone
+    const float low = readSetting(tree, detectionHzLowTreeSpec);
+    const float gate = readSetting(tree, noisegateThresholdTreeSpec);
+    const float high = readSetting(tree, detectionHzHighTreeSpec);
+    const int peaks = readSetting(tree, zerocrossThresholdTreeSpec);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    EXPECT_FLOAT_EQ(low, 75.5f);
+    EXPECT_FLOAT_EQ(gate, -12.25f);
+    EXPECT_FLOAT_EQ(high, 800.0f);
+    EXPECT_EQ(peaks, 10); // infinite: the default
 }
 } // namespace

@@ -6,6 +6,13 @@
 
 #include <fstream>
 
+#if JUCE_LINUX || JUCE_MAC
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 using namespace holdertest;
@@ -205,6 +212,118 @@ TEST_F(HolderSettingsTest, UnreadableStateFilesWarnAndKeepTheState)
 
     EXPECT_FALSE(holder.saveStateFile(folder));
     EXPECT_EQ(holder.warnings[4], "Error whilst saving / Couldn't write to the specified file!");
+}
+
+#if JUCE_LINUX || JUCE_MAC
+// Files that are not plain files are refused before they are opened: a FIFO
+// without a writer would block the message thread for good, /dev/zero claims
+// size 0 and never ends. A file whose size and contents disagree, as if it
+// changed while it was read, is refused as well.
+TEST_F(HolderSettingsTest, SpecialFilesAreRefusedWithoutBlocking)
+{
+    const auto fifo = folder.getChildFile("state.fifo");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A bound socket leaves its name in the folder; a short path keeps within sun_path.
+    const auto socketFile = juce::File("/tmp").getChildFile("tv-" + juce::String::toHexString(juce::Random().nextInt()));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    socketFile.getFullPathName().copyToUTF8(address.sun_path, sizeof(address.sun_path));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+    juce::Array<juce::File> refused { fifo, socketFile, juce::File("/dev/zero"), juce::File("/dev/null"), folder };
+    // Regular files whose reported size is not what they hold: procfs reports 0
+    // and then yields text (as a file that grew), sysfs reports a page and
+    // yields a few bytes (as one that shrank).
+    for (const char* path : { "/proc/self/status", "/sys/kernel/uevent_seqnum" })
+        if (juce::File(path).existsAsFile())
+            refused.add(juce::File(path));
+
+    TestHolder holder(settings.get());
+    const int warningsBefore = holder.warnings.size();
+    for (const auto& f : refused)
+    {
+        EXPECT_FALSE(holder.loadStateFile(f)) << f.getFullPathName();
+        EXPECT_EQ(textOf(holder.probe().state), "default");
+    }
+    EXPECT_EQ(holder.probe().restores, 0);
+    ASSERT_EQ(holder.warnings.size(), warningsBefore + refused.size());
+    for (int i = warningsBefore; i < holder.warnings.size(); ++i)
+        EXPECT_EQ(holder.warnings[i], "Error whilst loading / Couldn't read from the specified file!");
+
+    // A plain file still loads, an empty one as an empty block.
+    const auto plain = folder.getChildFile("plain.bin");
+    ASSERT_TRUE(plain.replaceWithText("loaded"));
+    EXPECT_TRUE(holder.loadStateFile(plain));
+    EXPECT_EQ(textOf(holder.probe().state), "loaded");
+    const auto empty = folder.getChildFile("empty.bin");
+    ASSERT_TRUE(empty.create());
+    EXPECT_TRUE(holder.loadStateFile(empty));
+    EXPECT_EQ(holder.probe().state.getSize(), 0u);
+
+    // The load dialog never starts on one of them: it opens their folder.
+    settings->setValue("lastStateFile", fifo.getFullPathName());
+    EXPECT_EQ(holder.getLastFile(), folder);
+    settings->setValue("lastStateFile", socketFile.getFullPathName());
+    EXPECT_EQ(holder.getLastFile(), juce::File("/tmp"));
+    settings->setValue("lastStateFile", "/dev/zero");
+    EXPECT_EQ(holder.getLastFile(), juce::File("/dev"));
+    settings->setValue("lastStateFile", plain.getFullPathName());
+    EXPECT_EQ(holder.getLastFile(), plain);
+
+    ::close(sock);
+    socketFile.deleteFile();
+}
+#endif
+
+// Saved devices that are absent at a start (JACK not running, an interface
+// unplugged) are reported with the device layer's reason, and stay the stored
+// choice until the user picks others.
+TEST_F(HolderSettingsTest, AbsentSavedDevicesAreReportedAndStayTheStoredChoice)
+{
+    const juce::String saved = "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"Tessivox test: absent\" "
+                               "audioInputDeviceName=\"Tessivox test: absent\" audioDeviceRate=\"48000\" "
+                               "audioDeviceBufferSize=\"256\"/>";
+    settings->setValue("audioSetup", saved);
+    Notification strip;
+    {
+        TestHolder holder(settings.get(), strip.getHandle());
+        const auto& entries = strip.getPImpl().data.entries;
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].level, 2);
+        EXPECT_FALSE(entries[0].autoHide);
+        EXPECT_TRUE(entries[0].text.contains("No such device: Tessivox test: absent")) << entries[0].text;
+        EXPECT_TRUE(entries[0].text.startsWith("Saved audio device not opened")) << entries[0].text;
+        EXPECT_FALSE(entries[0].text.containsAnyOf("\r\n"));
+    }
+    reopenSettings();
+    EXPECT_EQ(settings->getValue("audioSetup"), saved);
+
+    // A choice made after such a start is stored.
+    {
+        TestHolder holder(settings.get());
+        juce::AudioDeviceManager::AudioDeviceSetup none;
+        holder.deviceManager.setAudioDeviceSetup(none, true);
+    }
+    EXPECT_NE(settings->getValue("audioSetup"), saved);
+    EXPECT_TRUE(settings->getValue("audioSetup").isNotEmpty());
+}
+
+// A truncated set-up that names no device opens the defaults instead of
+// nothing, and is not stored back as a device-less choice.
+TEST_F(HolderSettingsTest, ASetUpNamingNoDeviceIsNotKept)
+{
+    settings->setValue("audioSetup", "<DEVICESETUP deviceType=\"JACK\"/>");
+    {
+        TestHolder holder(settings.get());
+    }
+    const auto stored = settings->getXmlValue("audioSetup");
+    if (stored != nullptr)
+        EXPECT_TRUE(stored->getStringAttribute("audioOutputDeviceName").isNotEmpty()
+                    || stored->getStringAttribute("audioInputDeviceName").isNotEmpty())
+            << stored->toString();
 }
 
 TEST_F(HolderSettingsTest, LastStateFileFallsBackToDocuments)

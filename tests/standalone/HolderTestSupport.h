@@ -79,8 +79,8 @@ public:
 class TestHolder : public CustomStandalonePluginHolder
 {
 public:
-    explicit TestHolder(juce::PropertySet* settingsToUse)
-        : CustomStandalonePluginHolder({}, settingsToUse, [] { return std::make_unique<ProbeProcessor>(); })
+    explicit TestHolder(juce::PropertySet* settingsToUse, NotificationHandle handle = {})
+        : CustomStandalonePluginHolder(handle, settingsToUse, [] { return std::make_unique<ProbeProcessor>(); })
     {
         // Whatever the machine has, the tests drive the callbacks themselves.
         deviceManager.closeAudioDevice();

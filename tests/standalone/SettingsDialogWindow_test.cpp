@@ -102,7 +102,16 @@ const juce::String mutedText =
 
 TEST_F(SettingsDialogWindowTest, TickingMuteBringsTheInputMutedNotice)
 {
-    ASSERT_TRUE(posted().empty());
+    // Only the muted notice counts: a machine without audio devices also shows the device notice.
+    const auto muted = [this]
+    {
+        std::vector<NotificationEntry> found;
+        for (const auto& e : posted())
+            if (e.text == mutedText)
+                found.push_back(e);
+        return found;
+    };
+    ASSERT_TRUE(muted().empty());
     holder->showAudioSettingsDialog();
     auto* dialog = waitForSettingsDialog();
     ASSERT_NE(dialog, nullptr);
@@ -113,18 +122,17 @@ TEST_F(SettingsDialogWindowTest, TickingMuteBringsTheInputMutedNotice)
     ASSERT_TRUE(content->muteButton.isShowing());
 
     clickOn(content->muteButton);
-    for (int i = 0; i < 200 && posted().empty(); ++i)
+    for (int i = 0; i < 200 && muted().empty(); ++i)
         pump(5);
     EXPECT_TRUE(static_cast<bool>(holder->shouldMuteInput.getValue()));
-    ASSERT_EQ(posted().size(), 1u);
-    EXPECT_EQ(posted()[0].text, mutedText);
-    EXPECT_EQ(posted()[0].level, 1);
+    ASSERT_EQ(muted().size(), 1u);
+    EXPECT_EQ(muted()[0].level, 1);
 
     clickOn(content->muteButton);
-    for (int i = 0; i < 200 && !posted().empty(); ++i)
+    for (int i = 0; i < 200 && !muted().empty(); ++i)
         pump(5);
     EXPECT_FALSE(static_cast<bool>(holder->shouldMuteInput.getValue()));
-    EXPECT_TRUE(posted().empty()) << "unticking withdraws it";
+    EXPECT_TRUE(muted().empty()) << "unticking withdraws it";
 }
 
 TEST_F(SettingsDialogWindowTest, BusyNoticeClickOpensTheAudioSettings)

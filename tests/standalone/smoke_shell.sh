@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The program's shell against the outside world:
+# 1. termination signals end it through its ordinary quit (also with the
+#    options menu or a warning box open), which stores the window position,
+#    the device set-up and the mute flag, but not the processor state;
+# 2. a FIFO chosen as a state file gives the load warning instead of freezing;
+# 3. a start with no JACK server tells the user on the notification strip and
+#    leaves the saved JACK set-up as it was.
+source "$(dirname "$0")/smoke_lib.sh" "$@"
+
+# The DEVICESETUP attributes of the settings file, one name=value a line.
+device_setup() {
+  python3 - "$SMOKE_SETTINGS" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+for value in root.iter("VALUE"):
+    if value.get("name") == "audioSetup":
+        setup = value.find("DEVICESETUP")
+        if setup is None and value.get("val"):
+            setup = ET.fromstring(value.get("val"))
+        if setup is not None:
+            for k, v in sorted(setup.attrib.items()):
+                print(f"{k}={v}")
+PY
+}
+
+# Settings with the device set-up only: whatever else is there afterwards,
+# the quit stored.
+fresh_settings() {
+  smoke_write_settings 48000 256
+  sed -i -e '/name="windowX"/d' -e '/name="windowY"/d' "$SMOKE_SETTINGS"
+}
+
+smoke_start_display
+smoke_start_jack 48000 256
+
+# 1a. SIGTERM while it plays.
+fresh_settings
+smoke_launch
+smoke_wait_playing
+sleep 1
+for key in windowX windowY shouldMuteInput filterState; do
+  smoke_has_key "$key" && fail "\"$key\" stored before the quit"
+done
+kill -TERM "$SMOKE_APP_PID"
+smoke_wait_exit
+for key in windowX windowY audioSetup shouldMuteInput; do
+  smoke_has_key "$key" || fail "SIGTERM: settings file lacks \"$key\""
+done
+grep -q 'deviceType="JACK"' "$SMOKE_SETTINGS" || fail "SIGTERM: the stored device set-up is not the JACK one"
+smoke_has_key filterState && fail "SIGTERM: the processor state was stored (only the close button stores it)"
+echo "$SMOKE_NAME: SIGTERM quit in order"
+
+# 1b. SIGINT with the options menu open: the menu is dismissed, then the quit runs.
+fresh_settings
+smoke_launch
+smoke_wait_playing
+smoke_click 30 12
+timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
+kill -INT "$SMOKE_APP_PID"
+smoke_wait_exit
+for key in windowX audioSetup shouldMuteInput; do
+  smoke_has_key "$key" || fail "SIGINT: settings file lacks \"$key\""
+done
+echo "$SMOKE_NAME: SIGINT quit in order with the menu open"
+
+# 2. The load dialog on a folder holding a FIFO, which "lastStateFile" names:
+# double-clicking it gives the load warning, and the program still answers
+# (SIGHUP then quits it with the warning box open).
+fresh_settings
+mkdir -p "$SMOKE_WORK/states"
+mkfifo "$SMOKE_WORK/states/pipe"
+sed -i "s|</PROPERTIES>|  <VALUE name=\"lastStateFile\" val=\"$SMOKE_WORK/states/pipe\"/>\n</PROPERTIES>|" "$SMOKE_SETTINGS"
+smoke_launch
+smoke_wait_playing
+smoke_click 30 12
+timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
+xdotool key Down Down Return
+chooser=$(timeout 5 xdotool search --sync --onlyvisible --name '^Load a saved state$' | head -n 1) \
+  || fail "no load dialog"
+sleep 0.5
+# The dialog lists the folder; its first entry is the FIFO.
+xdotool mousemove --window "$chooser" 64 94 click --repeat 2 --delay 80 1
+timeout 5 xdotool search --sync --onlyvisible --name '^Error whilst loading$' >/dev/null \
+  || fail "no load warning for a FIFO (see $(smoke_screenshot fifo))"
+smoke_screenshot fifo-warning >/dev/null
+kill -HUP "$SMOKE_APP_PID"
+smoke_wait_exit
+smoke_has_key windowX || fail "SIGHUP: settings file lacks \"windowX\""
+echo "$SMOKE_NAME: a FIFO gave the load warning; SIGHUP quit in order with it open"
+
+# 3. No JACK server: a server name that nobody runs.
+smoke_stop_jack
+export JACK_DEFAULT_SERVER="tessivox-absent-$$"
+smoke_write_settings 48000 256
+saved=$(device_setup)
+[ -n "$saved" ] || fail "no device set-up written"
+smoke_launch
+sleep 2
+smoke_app_running || fail "the program ended without JACK"
+shot=$(smoke_screenshot no-jack)
+smoke_geometry
+# The device notice is the red level of the strip over the editor's top edge.
+red=$(convert "$shot" -crop "${WIDTH}x40+${X}+$((Y + 26))" +repage -fx '(r > 0.6 && g < 0.5 && b < 0.45) ? 1 : 0' \
+        -format '%[fx:int(mean*w*h)]' info:)
+echo "$SMOKE_NAME: $red red pixels in the strip"
+[ "$red" -gt 500 ] || fail "no device notice on the strip (see $shot)"
+smoke_close
+[ "$(device_setup)" = "$saved" ] || fail "the saved device set-up changed: $(device_setup | tr '\n' ' ')"
+smoke_pass
