@@ -8,13 +8,13 @@ trap 'rm -rf "$dir"' EXIT
 
 # One second of 16-bit mono at 48 kHz: a 44-byte header and 96000 bytes of
 # data (noise).
-le32() { printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
-{
-  printf 'RIFF'; printf "$(le32 $((36 + 96000)))"; printf 'WAVEfmt '
-  printf "$(le32 16)"; printf '\x01\x00\x01\x00'; printf "$(le32 48000)"; printf "$(le32 96000)"
-  printf '\x02\x00\x10\x00'; printf 'data'; printf "$(le32 96000)"
-  head -c 96000 /dev/urandom
-} > "$dir/whole.wav"
+python3 - "$dir/whole.wav" <<'PY'
+import os, struct, sys
+data = os.urandom(96000)
+header = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + \
+    struct.pack("<IHHIIHH", 16, 1, 1, 48000, 96000, 2, 16) + b"data" + struct.pack("<I", len(data))
+open(sys.argv[1], "wb").write(header + data)
+PY
 test "$(stat -c %s "$dir/whole.wav")" -eq 96044
 
 "$render" "$dir/whole.wav" "$dir/out.wav"
