@@ -135,14 +135,15 @@ template <typename EditorImpl, typename T>
 void MouseMethod_type1<EditorImpl, T>::hold(const HeldPoint& point)
 {
     *held = point;
-    editor->editing.store(point.item != nullptr, std::memory_order_relaxed);
+    editor->editing.store(point.item != nullptr, std::memory_order_release);
 }
 
 template <typename EditorImpl, typename T>
 void MouseMethod_type1<EditorImpl, T>::letGo()
 {
     held->item = nullptr;
-    editor->editing.store(false, std::memory_order_relaxed);
+    // Release: whoever sees the hold ended also sees the table job posted before it.
+    editor->editing.store(false, std::memory_order_release);
 }
 
 template <typename EditorImpl, typename T>

@@ -41,7 +41,7 @@ void WaveEditor<T>::PImpl::curveChanged()
 template <typename T>
 bool WaveEditor<T>::PImpl::isEditing()
 {
-    return editing.load(std::memory_order_relaxed);
+    return editing.load(std::memory_order_acquire);
 }
 
 template <typename T>

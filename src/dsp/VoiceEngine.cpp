@@ -93,7 +93,9 @@ float VoiceEngine::curvePosition(float frequency) const noexcept
 float VoiceEngine::curveValue(float x) const
 {
     auto& curveState = shaper->getPImpl();
-    if (curveState.table.idle.load(std::memory_order_acquire) && !shaper->anyListenerEditing())
+    // Editing first: a drag posts its table job before it lets go, so once no
+    // one edits, an idle table already holds the edit.
+    if (!shaper->anyListenerEditing() && curveState.table.idle.load(std::memory_order_acquire))
         return curveState.table.lookup(x);
     return 1.0f - curveState.transform(shaper->evaluate(x), curveState.transformLow, curveState.transformHigh);
 }
