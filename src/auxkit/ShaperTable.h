@@ -61,16 +61,15 @@ public:
     float readEntry(size_t index) const noexcept { return entryAt(index).load(std::memory_order_relaxed); }
     void writeEntry(size_t index, float value) noexcept { entryAt(index).store(value, std::memory_order_relaxed); }
 
-    // Jobs posted so far; message thread only. Lets an editor tell whether
-    // a job may have run while it held a point.
-    size_t postCount = 0;
-
     std::atomic<bool> idle { true };
     std::atomic<bool> cancel { false };
     size_t size = 1024;
     AlignedBuffer<float> entries;
     boost::asio::io_context jobs;
     std::thread worker;
+    // Jobs posted so far; message thread only. Lets an editor tell whether
+    // a job may have run while it held a point.
+    size_t postCount = 0;
 
 private:
     static_assert(sizeof(std::atomic<float>) == sizeof(float) && alignof(std::atomic<float>) == alignof(float),

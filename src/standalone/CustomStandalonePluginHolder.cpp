@@ -1,7 +1,9 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 
+#include "standalone/BusyNotificator.h"
 #include "standalone/SettingsComponent.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -70,6 +72,17 @@ bool decodeStoredState(const juce::String& text, juce::MemoryBlock& data)
     return data.fromBase64Encoding(text);
 }
 
+// The figures a device or processor reports, as the monitor takes them; a rate
+// it cannot hold, negative or not a number, becomes 0, which measures nothing.
+void resetLoadMonitor(ProcessingLoadMonitor& monitor, double sampleRate, int bufferSize)
+{
+    const auto rate = std::isfinite(sampleRate) && sampleRate >= 0.0 && sampleRate < 1.0e15
+                          ? static_cast<std::uint64_t>(sampleRate)
+                          : 0;
+    const auto buffer = bufferSize > 0 ? static_cast<std::uint64_t>(bufferSize) : 0;
+    monitor.reset(rate, buffer, 1.01, 100, 1000);
+}
+
 juce::String wildcardFor(const juce::String& suffix)
 {
     if (suffix.isEmpty())
@@ -86,7 +99,12 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder(NotificationHandle ha
     muteFlag = &source->flag;
     shouldMuteInput.referTo(juce::Value(source));
 
+    resetLoadMonitor(loadMonitor, 44100.0, 512);
+    busyNotificator = std::make_unique<BusyNotificator>(&notification, &loadMonitor,
+                                                        [this] { showAudioSettingsDialog(); });
+
     std::cout << "created" << std::endl;
+    busyNotificator->startTimer(100);
 
     createPlugin();
     init(true);
@@ -174,7 +192,12 @@ void CustomStandalonePluginHolder::deletePlugin()
     processor = nullptr;
 }
 
-void CustomStandalonePluginHolder::startPlaying() { player.setProcessor(processor.get()); }
+void CustomStandalonePluginHolder::startPlaying()
+{
+    player.setProcessor(processor.get());
+    if (processor != nullptr)
+        resetLoadMonitor(loadMonitor, processor->getSampleRate(), processor->getBlockSize());
+}
 
 void CustomStandalonePluginHolder::stopPlaying() { player.setProcessor(nullptr); }
 
@@ -185,6 +208,7 @@ void CustomStandalonePluginHolder::audioDeviceAboutToStart(juce::AudioIODevice* 
     emptyBuffer.clear();
     player.audioDeviceAboutToStart(device);
     player.setMidiOutput(deviceManager.getDefaultMidiOutput());
+    resetLoadMonitor(loadMonitor, device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
 }
 
 void CustomStandalonePluginHolder::audioDeviceStopped()
@@ -200,6 +224,7 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(const float*
                                                                     int numOutputChannels, int numSamples,
                                                                     const juce::AudioIODeviceCallbackContext& context)
 {
+    const ProcessingLoadMonitor::CallbackTimer timing(loadMonitor);
     if (muteFlag->load(std::memory_order_relaxed))
     {
         if (numInputChannels > emptyBuffer.getNumChannels() || numSamples > emptyBuffer.getNumSamples())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/Notification.h"
+#include "standalone/ProcessingLoadMonitor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -57,6 +58,10 @@ public:
     bool processorHasPotentialFeedbackLoop = true;
     juce::Value shouldMuteInput;
     juce::AudioBuffer<float> emptyBuffer;
+    ProcessingLoadMonitor loadMonitor;
+    class BusyNotificator;
+    // Behind a pointer so that its class keeps to its own header.
+    std::unique_ptr<BusyNotificator> busyNotificator;
 
 protected:
     virtual void showWarning(const juce::String& title, const juce::String& message);

@@ -28,7 +28,11 @@ SettingsComponent::SettingsComponent(CustomStandalonePluginHolder& holder, juce:
 
     addAndMakeVisible(deviceSelector);
     if (showsMuteButton)
+    {
         addAndMakeVisible(muteButton);
+        addAndMakeVisible(muteLabel);
+        muteLabel.attachToComponent(&muteButton, true);
+    }
 }
 
 void SettingsComponent::paint(juce::Graphics& g)

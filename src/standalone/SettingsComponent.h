@@ -17,6 +17,7 @@ public:
 
     CustomStandalonePluginHolder& owner;
     juce::AudioDeviceSelectorComponent deviceSelector;
+    juce::Label muteLabel { "Feedback Loop:", "Feedback Loop:" };
     juce::ToggleButton muteButton { "Mute audio input" };
 
 private:

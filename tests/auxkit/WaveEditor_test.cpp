@@ -376,6 +376,21 @@ TEST_F(CurveEditing, EditorDeletedMidDragStopsReportingAndWritesTheTable)
     EXPECT_FLOAT_EQ(curve.evaluate(0.5f), 0.75f);
 }
 
+TEST_F(CurveEditing, CurveReplacedUnderADragLetsGoOfTheFreedPoint)
+{
+    mouse.move(100, 40);
+    mouse.press(100, 40, MouseDriver::left());
+    mouse.drag(150, 60, MouseDriver::left());
+    // A restored curve replaces every node, the held one too.
+    setCurve({ endNode(0.0f, 0.2f), endNode(1.0f, 0.8f) });
+    mouse.drag(200, 100, MouseDriver::left());
+    EXPECT_FALSE(impl().isEditing());
+    mouse.release(200, 100);
+    EXPECT_EQ(xsOf(curve), (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_FLOAT_EQ(nodes()[0]->point.y, 0.2f);
+    expectTableMatchesCurve();
+}
+
 // Pixels. The editor paints no background: the curve area shows whatever
 // its owner painted there, black here.
 class CurvePainting : public CurveEditing
@@ -442,23 +457,37 @@ TEST_F(CurvePainting, CrosshairLineTurnsRedWhereTheHeldPointCannotFollow)
     mouse.release(60, 140);
 }
 
-TEST_F(CurvePainting, BusyCurveSkipsThePointsButNotTheCurve)
+// Paints while another thread holds `lock`.
+template <typename Paint>
+juce::Image paintWhileHeld(std::mutex& lock, Paint&& paint)
 {
     std::atomic<bool> locked { false }, done { false };
     std::thread holder([&] {
-        std::lock_guard<std::mutex> lock(curve.getPImpl().mutex);
+        std::lock_guard<std::mutex> guard(lock);
         locked = true;
         while (! done)
             std::this_thread::yield();
     });
     while (! locked)
         std::this_thread::yield();
-    const auto image = paint();
+    auto image = paint();
     done = true;
     holder.join();
+    return image;
+}
 
+TEST_F(CurvePainting, BusyCurveSkipsThePointsButNotTheCurve)
+{
+    const auto image = paintWhileHeld(curve.getPImpl().mutex, [this] { return paint(); });
     EXPECT_TRUE(isWhite(image.getPixelAt(100, 75))) << "the curve is drawn";
     EXPECT_TRUE(isBlack(image.getPixelAt(200, 53))) << "no node dot";
     EXPECT_TRUE(isBlack(image.getPixelAt(95, 72))) << "no control square";
+}
+
+TEST_F(CurvePainting, BusyPaintLockSkipsTheWholeFrame)
+{
+    const auto image = paintWhileHeld(editor.paintLock, [this] { return paint(); });
+    EXPECT_TRUE(isBlack(image.getPixelAt(100, 75)));
+    EXPECT_TRUE(isBlack(image.getPixelAt(200, 53)));
 }
 } // namespace

@@ -49,6 +49,18 @@ struct AudioReader
     std::atomic<long> tableReads { 0 }, directReads { 0 }, outOfRange { 0 };
 };
 
+// The listeners' own answers. anyListenerEditing also says true while the
+// audio thread holds the list, so it cannot tell here.
+bool someListenerEditing(auxkit::WaveShaper<float>& curve)
+{
+    auto& impl = curve.getPImpl();
+    std::lock_guard<std::mutex> lock(impl.listenersMutex);
+    for (auto* listener : impl.listeners)
+        if (listener->isEditing())
+            return true;
+    return false;
+}
+
 std::unique_ptr<auxkit::WaveEditor<float>> makeEditor(auxkit::WaveShaper<float>& curve)
 {
     auto editor = std::make_unique<auxkit::WaveEditor<float>>(curve);
@@ -78,7 +90,7 @@ TEST(CurveEditorThreads, MouseEditsWhileTheAudioThreadReadsTheCurve)
         mouse->enter(x, y);
         mouse->move(x, y);
         mouse->press(x, y, MouseDriver::left(round % 3 == 0 ? juce::ModifierKeys::altModifier : 0));
-        EXPECT_TRUE(curve.anyListenerEditing());
+        EXPECT_TRUE(someListenerEditing(curve));
         for (int step = 0; step < 6; ++step)
             mouse->drag(across(random), down(random), step % 2 == 0 ? fine : MouseDriver::left());
 
@@ -88,11 +100,11 @@ TEST(CurveEditorThreads, MouseEditsWhileTheAudioThreadReadsTheCurve)
             mouse.reset();
             editor = makeEditor(curve);
             mouse = std::make_unique<MouseDriver>(*editor);
-            EXPECT_FALSE(curve.anyListenerEditing());
+            EXPECT_FALSE(someListenerEditing(curve));
             continue;
         }
         mouse->release(across(random), down(random));
-        EXPECT_FALSE(curve.anyListenerEditing());
+        EXPECT_FALSE(someListenerEditing(curve));
 
         {
             juce::Graphics g(image);

@@ -74,10 +74,20 @@ smoke_start_jack() {
   local rate=${1:-48000} period=${2:-256}
   # A private server name keeps other JACK users on this machine out of the way.
   export JACK_DEFAULT_SERVER="tessivox-$SMOKE_NAME-$$"
-  export JACK_NO_AUDIO_RESERVATION=1
-  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >"$SMOKE_WORK/jackd.log" 2>&1 &
-  SMOKE_JACK_PID=$!
-  wait_for 100 jack_lsp || fail "jackd did not start"
+  export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+  # JACK allows a few servers per user at a time: wait for a free slot when
+  # other runs hold them all.
+  for ((attempt = 0; attempt < 60; attempt++)); do
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >"$SMOKE_WORK/jackd.log" 2>&1 &
+    SMOKE_JACK_PID=$!
+    wait_for 100 sh -c "jack_lsp || ! kill -0 $SMOKE_JACK_PID" || true
+    jack_lsp >/dev/null 2>&1 && return 0
+    wait "$SMOKE_JACK_PID" 2>/dev/null || true
+    SMOKE_JACK_PID=""
+    grep -q "Too many servers" "$SMOKE_WORK/jackd.log" || break
+    sleep $((1 + RANDOM % 3))
+  done
+  fail "jackd did not start"
 }
 
 smoke_stop_jack() {
