@@ -47,9 +47,11 @@ void CustomWaveEditorPaintMethod::drawCurve(juce::Graphics& g, const std::vector
 
     // Transparent at the left edge, full at the last node and beyond.
     const float width = static_cast<float>(g.getClipBounds().getWidth());
-    juce::ColourGradient gradient(withAlpha(track, 0), 0.0f, 0.0f, track, width, 0.0f, false);
+    if (! (width > 0.0f))
+        return;
     const float last = nodes.back().x / width;
-    gradient.addColour(last > 1.0f || ! (last >= 0.0f) ? (last > 1.0f ? 1.0 : 0.0) : static_cast<double>(last), track);
+    juce::ColourGradient gradient(withAlpha(track, 0), 0.0f, 0.0f, track, width, 0.0f, false);
+    gradient.addColour(last > 1.0f ? 1.0 : (last >= 0.0f ? static_cast<double>(last) : 0.0), track);
 
     juce::Path curve;
     curve.startNewSubPath(0.0f, nodes.front().y);

@@ -24,6 +24,8 @@ OrvendaleAudioProcessorEditor::OrvendaleAudioProcessorEditor(OrvendaleAudioProce
     addAndMakeVisible(pitchLine);
     addAndMakeVisible(versionLabel);
 
+    // paint covers every pixel, so nothing behind the editor needs drawing.
+    setOpaque(true);
     setSize(640, 480);
     startTimer(16);
 }
@@ -59,4 +61,9 @@ void OrvendaleAudioProcessorEditor::resized()
     versionLabel.setBounds(2, getHeight() - 18, getWidth(), 20);
 }
 
-void OrvendaleAudioProcessorEditor::timerCallback() { repaint(); }
+void OrvendaleAudioProcessorEditor::timerCallback()
+{
+    // A minimised or hidden window would still be drawn off screen.
+    if (isShowing())
+        repaint();
+}

@@ -1,3 +1,4 @@
+#include "auxkit/EditorTestSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/FormantShaping.h"
 #include "editor/OrvendaleAudioProcessorEditor.h"
@@ -133,6 +134,25 @@ TEST(FormantShaping, RebuildsItsEditorAroundEngineRebuilds)
     ASSERT_EQ(panel.waveEditor->pimpl->nodePositions.size(), 2u);
     EXPECT_EQ(panel.waveEditor->pimpl->nodePositions[1], juce::Point<float>(373.0f, 126.0f));
     EXPECT_EQ(processor.waveShaper->getPoint(0), juce::Point<float>(0.0f, 0.5f));
+}
+
+// A device restart rebuilds the engine while the user may hold a node: the
+// dropped editor must not keep the engine off the table.
+TEST(FormantShaping, RebuildDuringADragLeavesNobodyEditing)
+{
+    OrvendaleAudioProcessor processor;
+    OrvendaleAudioProcessorEditor editor(processor);
+    auto& panel = editor.formantShaping;
+    curvetest::MouseDriver mouse(*panel.waveEditor);
+    mouse.move(65.0f, 126.0f);
+    mouse.press(65.0f, 126.0f, curvetest::MouseDriver::left());
+    mouse.drag(65.0f, 100.0f, curvetest::MouseDriver::left());
+    ASSERT_TRUE(processor.waveShaper->anyListenerEditing());
+
+    processor.rebuildEngine();
+    EXPECT_FALSE(processor.waveShaper->anyListenerEditing());
+    ASSERT_NE(panel.waveEditor, nullptr);
+    EXPECT_FALSE(panel.waveEditor->pimpl->isEditing());
 }
 
 TEST(FormantShaping, LeavesTheProcessorAndTheCurveWhenDeleted)
