@@ -59,34 +59,18 @@ inline std::vector<float> sine(double frequency, double sampleRate, int length, 
     return x;
 }
 
-// A bare X server without a window manager lacks atoms (WM_STATE) that the
-// framework asks for; the program ignores the resulting protocol errors (the
-// framework installs a handler in applications), the tests must too, or
-// Xlib's default handler ends the process.
-inline void ignoreXErrors()
-{
-    static const bool installed = [] {
-        using Handler = int (*)(void*, void*);
-        using SetHandler = Handler (*)(Handler);
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (x11 == nullptr)
-            return false;
-        auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
-        if (set == nullptr)
-            return false;
-        set([](void*, void*) { return 0; });
-        return true;
-    }();
-    (void) installed;
-}
-
 // Real top-level windows need an X display; the test command provides one.
+// The framework loads Xlib itself and unloads it at shutdown; Xlib's caches
+// (cursors, event queues) are then reachable from nowhere, and the leak
+// checker reports them. Holding the library until the process ends keeps them
+// in view.
 inline bool haveDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
         return false;
-    ignoreXErrors();
+    static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    (void) xlib;
     return true;
 }
 

@@ -119,6 +119,27 @@ TEST(MiniAnalyzerBand, IsClampedIntoTheSpectrum)
     }
 }
 
+// Minus infinity (a silent bin) beside finite levels leaves every level
+// undefined: no line that frame, rather than one drawn from bad numbers.
+TEST(MiniAnalyzerBand, SilentBinBesideSoundDrawsNoLine)
+{
+    AlignedBuffer<float> spectrum(2048);
+    for (size_t i = 0; i < spectrum.size; ++i)
+        spectrum.data[i] = -40.0f - static_cast<float>(i % 5);
+    const FrequencyRange axis { std::log10(27.70f), std::log10(1444.0f) };
+    auto drawn = [&] {
+        juce::Image image(juce::Image::ARGB, 439, 181, true);
+        juce::Graphics g(image);
+        CustomAnalyzerDrawer(0.3f).drawSpectrum(48000.0f, { -60.0f, -20.0f }, axis, spectrum, 2048,
+                                                [](float) { return juce::Colours::white; },
+                                                image.getBounds().toFloat(), g);
+        return analyzertest::countBright(image, 200);
+    };
+    EXPECT_GT(drawn(), 100);
+    spectrum.data[10] = -std::numeric_limits<float>::infinity();
+    EXPECT_EQ(drawn(), 0);
+}
+
 struct MiniAnalyzerView : testing::Test
 {
     MiniAnalyzerView()
