@@ -6,11 +6,11 @@
 #include "params/ParameterTable.h"
 #include "processor/OrvendaleAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorTestSupport.h"
 #include "support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -91,30 +91,9 @@ class ProcessBlockAllocation : public testing::TestWithParam<Sweep>
 {
 };
 
-void setParameter(OrvendaleAudioProcessor& processor, const std::string& id, float value)
-{
-    auto* parameter = processor.parameters.getParameter(juce::String(id));
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-void setFlatCurve(OrvendaleAudioProcessor& processor, float height)
-{
-    {
-        auto& state = processor.waveShaper->getPImpl();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        for (auto& node : state.nodes)
-            node->point.y = height;
-    }
-    processor.waveShaper->update();
-}
-
-bool waitForIdleTable(OrvendaleAudioProcessor& processor)
-{
-    auto& table = processor.waveShaper->getPImpl().table;
-    for (int i = 0; i < 10000 && !table.idle.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return table.idle.load();
-}
+using processortest::setFlatCurve;
+using processortest::setParameter;
+using processortest::waitForIdleTable;
 
 struct RunResult
 {
@@ -130,19 +109,14 @@ struct RunResult
 RunResult runOneSecond(OrvendaleAudioProcessor& processor, const std::vector<float>& voice, int block, bool recompute)
 {
     RunResult result;
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
     auto& table = processor.waveShaper->getPImpl().table;
-    for (size_t position = 0; position + static_cast<size_t>(block) <= voice.size(); position += static_cast<size_t>(block))
-    {
+    processortest::render(processor, voice, block, [&](auto&& processBlock) {
         if (recompute)
             processor.waveShaper->update();
-        buffer.copyFrom(0, 0, voice.data() + position, block);
-        buffer.copyFrom(1, 0, voice.data() + position, block);
         const bool busy = !table.idle.load();
         {
             AllocationCounter counter;
-            processor.processBlock(buffer, midi);
+            processBlock();
             const auto counts = counter.counts();
             result.counts.allocations += counts.allocations;
             result.counts.frees += counts.frees;
@@ -152,7 +126,7 @@ RunResult runOneSecond(OrvendaleAudioProcessor& processor, const std::vector<flo
         ++result.blocks;
         result.blocksWhileBusy += busy ? 1 : 0;
         result.voicedBlocks += processor.engine->detector.unvoiced == 0 ? 1 : 0;
-    }
+    });
     return result;
 }
 
@@ -173,13 +147,11 @@ TEST_P(ProcessBlockAllocation, AVoiceThroughEveryBlockSizeAndModeAllocatesNothin
             SCOPED_TRACE(testing::Message() << sweep.rate << " Hz, quality " << sweep.quality << ", block " << block
                                             << (lowLatency ? ", low latency" : ", normal latency"));
             OrvendaleAudioProcessor processor;
-            auto& settings = processor.invisibleValueTree;
-            settings.getChildWithName(newQualityTreeSpec.id).setProperty(param, sweep.quality, nullptr);
-            settings.getChildWithName(lowLatencyModeTreeSpec.id).setProperty(param, lowLatency, nullptr);
+            processortest::setSetting(processor, newQualityTreeSpec.id, sweep.quality);
+            processortest::setSetting(processor, lowLatencyModeTreeSpec.id, lowLatency);
             setParameter(processor, pitchSpec.id, 0.75f); // the shifter and the resampler both at work
             setFlatCurve(processor, 0.4f);                // formant factor 1.2
-            processor.setPlayConfigDetails(2, 2, sweep.rate, block);
-            processor.prepareToPlay(sweep.rate, block);
+            processortest::prepare(processor, sweep.rate, block);
             ASSERT_NE(processor.engine, nullptr);
             ASSERT_TRUE(waitForIdleTable(processor));
 

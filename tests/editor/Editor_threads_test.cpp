@@ -4,11 +4,10 @@
 
 #include "dsp/VoiceEngine.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "support/ProcessorTestSupport.h"
 #include "support/SyntheticVoice.h"
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -19,35 +18,13 @@ TEST(EditorThreads, SliderMovesCurveEditsAndPaintsWhileTheEngineRuns)
 {
     constexpr int block = 256;
     OrvendaleAudioProcessor processor;
-    processor.setPlayConfigDetails(2, 2, 48000.0, block);
-    processor.prepareToPlay(48000.0, block);
+    processortest::prepare(processor, 48000.0, block);
     OrvendaleAudioProcessorEditor editor(processor);
 
     synthetic::Voice v;
     v.f0 = 200.0;
     v.length = 48000;
-    const auto voice = synthetic::makeVoice(v);
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        size_t position = 0;
-        while (running.load())
-        {
-            if (position + block > voice.size())
-                position = 0;
-            buffer.copyFrom(0, 0, voice.data() + position, block);
-            position += block;
-            processor.processBlock(buffer, midi);
-            for (int i = 0; i < block; ++i)
-                if (! std::isfinite(buffer.getSample(1, i)))
-                    finite = false;
-            ++blocks;
-        }
-    });
+    processortest::AudioThread audio(processor, synthetic::makeVoice(v), block);
 
     auto& sliders = editor.sliderManager;
     for (int round = 0; round < 300; ++round)
@@ -73,14 +50,11 @@ TEST(EditorThreads, SliderMovesCurveEditsAndPaintsWhileTheEngineRuns)
         }
         if (round % 20 == 0)
             editor.createComponentSnapshot(editor.getLocalBounds()); // the pitch line reads f0
-        const int target = blocks.load() + 1;
-        while (blocks.load() < target)
-            std::this_thread::yield();
+        audio.waitForMoreBlocks(1);
     }
-    running = false;
-    audio.join();
+    audio.stop();
 
-    EXPECT_TRUE(finite.load());
+    EXPECT_TRUE(audio.outputFinite());
     EXPECT_NEAR(processor.engine->f0.load(), 200.0f, 4.0f);
     const auto y0 = processor.waveShaper->getPoint(0).y;
     EXPECT_GE(y0, 0.0f);

@@ -4,14 +4,13 @@
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "support/ProcessorTestSupport.h"
 #include "support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace
@@ -49,24 +48,11 @@ double measuredDelayMs(bool lowLatency, int quality)
     input.insert(input.end(), voice.begin(), voice.end());
 
     OrvendaleAudioProcessor processor;
-    processor.invisibleValueTree.getChildWithName(newQualityTreeSpec.id).setProperty(param, quality, nullptr);
-    processor.invisibleValueTree.getChildWithName(lowLatencyModeTreeSpec.id).setProperty(param, lowLatency, nullptr);
-    processor.setPlayConfigDetails(2, 2, rate, block);
-    processor.prepareToPlay(rate, block);
-    auto& table = processor.waveShaper->getPImpl().table;
-    for (int i = 0; i < 5000 && !table.idle.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-    std::vector<float> output(input.size(), 0.0f);
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    for (size_t p = 0; p + block <= input.size(); p += block)
-    {
-        buffer.copyFrom(0, 0, input.data() + p, block);
-        buffer.clear(1, 0, block);
-        processor.processBlock(buffer, midi);
-        std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + block, output.begin() + static_cast<long>(p));
-    }
+    processortest::setSetting(processor, newQualityTreeSpec.id, quality);
+    processortest::setSetting(processor, lowLatencyModeTreeSpec.id, lowLatency);
+    processortest::prepare(processor, rate, block);
+    processortest::waitForIdleTable(processor);
+    const auto output = processortest::render(processor, input, block);
     const int in = onsetOf(input, 0, 0.1f * peakOf(input, 0));
     const int out = onsetOf(output, static_cast<size_t>(silence) / 2, 0.1f * peakOf(output, static_cast<size_t>(silence)));
     if (in < 0 || out < 0)

@@ -1,11 +1,11 @@
 #include "processor/OrvendaleAudioProcessor.h"
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
+#include "support/ProcessorTestSupport.h"
 #include "support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -18,33 +18,11 @@ TEST(EngineThreads, RebuildsAndEditorWritesWhileBlocksRun)
 {
     constexpr int block = 256;
     OrvendaleAudioProcessor processor;
-    processor.setPlayConfigDetails(2, 2, 48000.0, block);
-    processor.prepareToPlay(48000.0, block);
+    processortest::prepare(processor, 48000.0, block);
 
     synthetic::Voice v;
     v.length = 48000;
-    const auto voice = synthetic::makeVoice(v);
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        size_t position = 0;
-        while (running.load())
-        {
-            if (position + block > voice.size())
-                position = 0;
-            buffer.copyFrom(0, 0, voice.data() + position, block);
-            position += block;
-            processor.processBlock(buffer, midi);
-            for (int i = 0; i < block; ++i)
-                if (!std::isfinite(buffer.getSample(1, i)))
-                    finite = false;
-            ++blocks;
-        }
-    });
+    processortest::AudioThread audio(processor, synthetic::makeVoice(v), block);
 
     auto quality = processor.invisibleValueTree.getChildWithName(newQualityTreeSpec.id);
     float seen = 0.0f;
@@ -52,8 +30,8 @@ TEST(EngineThreads, RebuildsAndEditorWritesWhileBlocksRun)
     {
         quality.setProperty(param, round % 4, nullptr);
         processor.rebuildEngine();
-        const int target = blocks.load() + 20;
-        while (blocks.load() < target)
+        const int target = audio.blocks() + 20;
+        while (audio.blocks() < target)
         {
             // What the pitch slider and the pitch line do, without a lock.
             auto& engine = *processor.engine;
@@ -65,9 +43,8 @@ TEST(EngineThreads, RebuildsAndEditorWritesWhileBlocksRun)
             std::this_thread::yield();
         }
     }
-    running = false;
-    audio.join();
-    EXPECT_TRUE(finite.load());
+    audio.stop();
+    EXPECT_TRUE(audio.outputFinite());
     EXPECT_TRUE(std::isfinite(seen));
 }
 } // namespace

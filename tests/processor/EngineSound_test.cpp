@@ -5,13 +5,12 @@
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "support/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace
@@ -110,33 +109,13 @@ std::vector<float> render(const std::vector<float>& input, int quality, bool low
                           float* formantFactor = nullptr)
 {
     OrvendaleAudioProcessor processor;
-    auto& settings = processor.invisibleValueTree;
-    settings.getChildWithName(newQualityTreeSpec.id).setProperty(param, quality, nullptr);
-    settings.getChildWithName(lowLatencyModeTreeSpec.id).setProperty(param, lowLatency, nullptr);
-    auto* parameter = processor.parameters.getParameter(juce::String(pitchSpec.id));
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(pitch));
-    {
-        auto& curve = processor.waveShaper->getPImpl();
-        std::lock_guard<std::mutex> lock(curve.mutex);
-        for (auto& node : curve.nodes)
-            node->point.y = curveHeight;
-    }
-    processor.waveShaper->update();
-    processor.setPlayConfigDetails(2, 2, rate, block);
-    processor.prepareToPlay(rate, block);
-    auto& table = processor.waveShaper->getPImpl().table;
-    for (int i = 0; i < 5000 && !table.idle.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-    std::vector<float> output(input.size(), 0.0f);
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    for (size_t p = 0; p + block <= input.size(); p += block)
-    {
-        buffer.copyFrom(0, 0, input.data() + p, block);
-        processor.processBlock(buffer, midi);
-        std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + block, output.begin() + static_cast<long>(p));
-    }
+    processortest::setSetting(processor, newQualityTreeSpec.id, quality);
+    processortest::setSetting(processor, lowLatencyModeTreeSpec.id, lowLatency);
+    processortest::setParameter(processor, pitchSpec.id, pitch);
+    processortest::setFlatCurve(processor, curveHeight);
+    processortest::prepare(processor, rate, block);
+    processortest::waitForIdleTable(processor);
+    auto output = processortest::render(processor, input, block);
     if (formantFactor != nullptr)
         *formantFactor = processor.engine->formantFactor.load();
     return output;
