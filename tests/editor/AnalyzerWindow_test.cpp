@@ -90,7 +90,7 @@ struct AnalyzerWindowOnScreen : testing::Test
 {
     void SetUp() override
     {
-        ANALYZER_REQUIRE_DISPLAY();
+        WINDOW_REQUIRE_DISPLAY();
         processor.setRateAndBufferSizeDetails(48000.0, 256);
         processor.prepareToPlay(48000.0, 256);
     }
@@ -114,7 +114,7 @@ TEST_F(AnalyzerWindowOnScreen, ShowsA640By480ContentAndClosesOnlyThroughItsActio
         EXPECT_EQ(window.getMaximiseButton(), nullptr);
 
         // Without an action the close button leaves the window open.
-        analyzertest::clickThroughPeer(*window.getCloseButton());
+        windowtest::clickThroughPeer(*window.getCloseButton());
         EXPECT_TRUE(window.isOnDesktop());
     }
 
@@ -125,10 +125,10 @@ TEST_F(AnalyzerWindowOnScreen, ShowsA640By480ContentAndClosesOnlyThroughItsActio
         ++closes;
         window.reset();
     });
-    analyzertest::pump();
-    analyzertest::clickThroughPeer(*window->getCloseButton());
+    windowtest::pump();
+    windowtest::clickThroughPeer(*window->getCloseButton());
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(closes, 1);
-    analyzertest::pump(); // anything queued for the deleted window runs harmlessly
+    windowtest::pump(); // anything queued for the deleted window runs harmlessly
 }
 } // namespace

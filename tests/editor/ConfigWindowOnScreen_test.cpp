@@ -5,6 +5,8 @@
 #include "editor/WindowManager.h"
 #include "params/ParameterTable.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "support/ProcessorTestSupport.h"
+#include "WindowManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +14,7 @@
 
 namespace
 {
-// Counts the engine rebuilds it sees.
-struct RebuildCount : OrvendaleAudioProcessor::ProcessorListener
-{
-    explicit RebuildCount(OrvendaleAudioProcessor& p) : processor(p) { processor.listeners.push_back(this); }
-    ~RebuildCount() override
-    {
-        auto& l = processor.listeners;
-        l.erase(std::find(l.begin(), l.end(), this));
-    }
-    void beforeEngineRebuild() override { ++rebuilds; }
-    void afterEngineRebuild() override {}
-    OrvendaleAudioProcessor& processor;
-    int rebuilds = 0;
-};
+using processortest::RebuildCounter;
 
 juce::var setting(OrvendaleAudioProcessor& p, const juce::Identifier& id)
 {
@@ -34,12 +23,12 @@ juce::var setting(OrvendaleAudioProcessor& p, const juce::Identifier& id)
 
 TEST(ConfigWindowOnScreen, HasItsTitleACloseButtonAndAFixedContentArea)
 {
-    ANALYZER_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     OrvendaleAudioProcessor processor;
     processor.rebuildEngine();
-    RebuildCount count(processor);
+    RebuildCounter count(processor);
     ConfigWindow window(processor, nullptr);
-    analyzertest::pump();
+    windowtest::pump();
     EXPECT_EQ(window.getName(), "Config");
     EXPECT_TRUE(window.isOnDesktop());
     EXPECT_TRUE(window.isVisible());
@@ -52,39 +41,25 @@ TEST(ConfigWindowOnScreen, HasItsTitleACloseButtonAndAFixedContentArea)
     EXPECT_EQ(window.content->getHeight(), 200);
 
     // Without a close action its close button does nothing.
-    analyzertest::clickThroughPeer(*window.getCloseButton());
-    analyzertest::pump();
+    windowtest::clickThroughPeer(*window.getCloseButton());
+    windowtest::pump();
     EXPECT_TRUE(window.isOnDesktop());
     EXPECT_EQ(count.rebuilds, 0);
 }
 
-// The window buttons on a real window, clicked through the window system's entry.
-struct ConfigThroughWindowManager : testing::Test
+// The Config window opened through the window buttons.
+struct ConfigThroughWindowManager : WindowManagerOnScreen
 {
-    void SetUp() override
-    {
-        ANALYZER_REQUIRE_DISPLAY();
-        processor.setRateAndBufferSizeDetails(48000.0, 256);
-        processor.prepareToPlay(48000.0, 256);
-        manager = std::make_unique<WindowManager>(processor);
-        manager->setBounds(30, 412, 120, 52);
-        manager->addToDesktop(0);
-        manager->setVisible(true);
-        analyzertest::pump();
-        count = std::make_unique<RebuildCount>(processor);
-    }
     void TearDown() override
     {
-        count.reset();
-        manager.reset();
+        WindowManagerOnScreen::TearDown();
         EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
-        EXPECT_TRUE(processor.listeners.empty());
     }
 
     ConfigWindow* openConfig()
     {
-        analyzertest::clickThroughPeer(manager->configButton);
-        analyzertest::pump();
+        windowtest::clickThroughPeer(manager->configButton);
+        windowtest::pump();
         return manager->configWindow.get();
     }
 
@@ -93,12 +68,8 @@ struct ConfigThroughWindowManager : testing::Test
     {
         manager->openAnalyzerWindow();
         manager->analyzerWindow->setTopLeftPosition(500, 80);
-        analyzertest::pump();
+        windowtest::pump();
     }
-
-    OrvendaleAudioProcessor processor;
-    std::unique_ptr<WindowManager> manager;
-    std::unique_ptr<RebuildCount> count;
 };
 
 TEST_F(ConfigThroughWindowManager, ClosingTheWindowRebuildsTheEngineOnceWithItsSettings)
@@ -106,27 +77,27 @@ TEST_F(ConfigThroughWindowManager, ClosingTheWindowRebuildsTheEngineOnceWithItsS
     auto* first = openConfig();
     ASSERT_NE(first, nullptr);
     auto& window = *first;
-    analyzertest::clickThroughPeer(manager->configButton); // already open: nothing
+    windowtest::clickThroughPeer(manager->configButton); // already open: nothing
     EXPECT_EQ(manager->configWindow.get(), first);
 
     const auto* engine = processor.engine.get();
     auto& content = *window.content;
     content.qualityLine.control->setValue(3.0, juce::sendNotificationSync);
     content.minF0Line.control->setValue(80.0, juce::sendNotificationSync);
-    analyzertest::clickThroughPeer(*content.lowLatencyLine.control);
-    analyzertest::pump();
+    windowtest::clickThroughPeer(*content.lowLatencyLine.control);
+    windowtest::pump();
     EXPECT_TRUE(static_cast<bool>(setting(processor, lowLatencyModeTreeSpec.id)));
     EXPECT_EQ(processor.engine.get(), engine) << "a change in the window rebuilt the engine";
-    EXPECT_EQ(count->rebuilds, 0);
+    EXPECT_EQ(counter->rebuilds, 0);
 
-    analyzertest::clickThroughPeer(*window.getCloseButton());
+    windowtest::clickThroughPeer(*window.getCloseButton());
     EXPECT_EQ(manager->configWindow, nullptr);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
-    EXPECT_EQ(count->rebuilds, 1);
+    EXPECT_EQ(counter->rebuilds, 1);
     EXPECT_EQ(processor.engine->upsamplingStages, 3);
     EXPECT_EQ(processor.engine->minF0, 80.0f);
     EXPECT_TRUE(processor.engine->lowLatency);
-    analyzertest::pump();
+    windowtest::pump();
 
     // A new window shows what is stored.
     auto* again = openConfig();
@@ -143,14 +114,14 @@ TEST_F(ConfigThroughWindowManager, ClosingItReopensAnOpenAnalyzerWindowWhereItWa
 
     auto* window = openConfig();
     ASSERT_NE(window, nullptr);
-    analyzertest::clickThroughPeer(*window->getCloseButton());
-    EXPECT_EQ(count->rebuilds, 1);
+    windowtest::clickThroughPeer(*window->getCloseButton());
+    EXPECT_EQ(counter->rebuilds, 1);
     EXPECT_EQ(manager->configWindow, nullptr);
     ASSERT_NE(manager->analyzerWindow, nullptr);
     EXPECT_EQ(analyzer, nullptr) << "the former window is still there";
     EXPECT_EQ(manager->analyzerWindow->getBounds(), analyzerBounds);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
-    analyzertest::pump();
+    windowtest::pump();
 }
 
 TEST_F(ConfigThroughWindowManager, AnotherRebuildReopensBothWindowsAtTheirBounds)
@@ -160,14 +131,14 @@ TEST_F(ConfigThroughWindowManager, AnotherRebuildReopensBothWindowsAtTheirBounds
     ASSERT_NE(window, nullptr);
     window->setTopLeftPosition(300, 200);
     window->content->maxF0Line.control->setValue(1234.0, juce::sendNotificationSync);
-    analyzertest::pump();
+    windowtest::pump();
     const auto configBounds = window->getBounds();
     juce::Component::SafePointer<juce::Component> former(window);
     const auto analyzerBounds = manager->analyzerWindow->getBounds();
 
     processor.setRateAndBufferSizeDetails(96000.0, 256);
     processor.prepareToPlay(96000.0, 256);
-    EXPECT_EQ(count->rebuilds, 1);
+    EXPECT_EQ(counter->rebuilds, 1);
     ASSERT_NE(manager->configWindow, nullptr);
     ASSERT_NE(manager->analyzerWindow, nullptr);
     EXPECT_EQ(former, nullptr) << "the former window is still there";
@@ -177,7 +148,7 @@ TEST_F(ConfigThroughWindowManager, AnotherRebuildReopensBothWindowsAtTheirBounds
     EXPECT_EQ(processor.engine->maxF0, 1234.0f);
     EXPECT_FALSE(manager->configWasOpen);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 2);
-    analyzertest::pump();
+    windowtest::pump();
 }
 
 // The editor goes (the program's window closes) with the Config window open:
@@ -185,29 +156,29 @@ TEST_F(ConfigThroughWindowManager, AnotherRebuildReopensBothWindowsAtTheirBounds
 // the engine at the next rebuild.
 TEST(ConfigWithTheEditor, ClosingTheEditorWithTheWindowOpenRebuildsNothing)
 {
-    ANALYZER_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     OrvendaleAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
-    RebuildCount count(processor);
+    RebuildCounter count(processor);
     {
         auto editor = std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditor());
         auto* ours = dynamic_cast<OrvendaleAudioProcessorEditor*>(editor.get());
         ASSERT_NE(ours, nullptr);
         editor->addToDesktop(0);
         editor->setVisible(true);
-        analyzertest::pump();
+        windowtest::pump();
 
-        analyzertest::clickThroughPeer(ours->windowManager.configButton);
+        windowtest::clickThroughPeer(ours->windowManager.configButton);
         ASSERT_NE(ours->windowManager.configWindow, nullptr);
         ours->windowManager.configWindow->content->qualityLine.control->setValue(2.0, juce::sendNotificationSync);
-        analyzertest::pump(50);
+        windowtest::pump(50);
     }
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_EQ(count.rebuilds, 0);
     EXPECT_EQ(processor.engine->upsamplingStages, 0);
     EXPECT_EQ(static_cast<double>(setting(processor, newQualityTreeSpec.id)), 2.0);
-    analyzertest::pump();
+    windowtest::pump();
 
     processor.rebuildEngine();
     EXPECT_EQ(processor.engine->upsamplingStages, 2);

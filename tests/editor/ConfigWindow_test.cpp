@@ -27,7 +27,7 @@ struct ConfigContent : testing::Test
     {
         content = std::make_unique<Content>(processor);
         content->setSize(500, 200);
-        analyzertest::pump();
+        windowtest::pump();
     }
 
     juce::Slider& slider(Content::ParameterLine<juce::Slider>& line) { return *line.control; }
@@ -148,7 +148,7 @@ TEST_F(ConfigContent, ASliderMoveWritesTheTreeAtOnceButLeavesTheEngine)
     slider(content->qualityLine).setValue(3.0, juce::sendNotificationSync);
     slider(content->maxF0Line).setValue(1200.0, juce::sendNotificationSync);
     content->lowLatencyLine.control->triggerClick();
-    analyzertest::pump();
+    windowtest::pump();
 
     EXPECT_TRUE(setting(newQualityTreeSpec.id).isDouble());
     EXPECT_EQ(static_cast<double>(setting(newQualityTreeSpec.id)), 3.0);
@@ -184,13 +184,13 @@ TEST_F(ConfigContent, AfterAStateLoadTheOpenRowsFollowAndReachTheSettings)
     other.getStateInformation(state);
 
     processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    analyzertest::pump();
+    windowtest::pump();
     EXPECT_EQ(boxText(slider(content->minF0Line)), "120Hz");
     EXPECT_EQ(boxText(slider(content->qualityLine)), "Middle");
 
     slider(content->maxF0Line).setValue(1500.0, juce::sendNotificationSync);
     content->lowLatencyLine.control->triggerClick();
-    analyzertest::pump();
+    windowtest::pump();
     EXPECT_EQ(static_cast<double>(setting(detectionHzHighTreeSpec.id)), 1500.0);
     EXPECT_TRUE(static_cast<bool>(setting(lowLatencyModeTreeSpec.id)));
     EXPECT_EQ(static_cast<double>(setting(detectionHzLowTreeSpec.id)), 120.0);

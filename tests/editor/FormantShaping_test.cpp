@@ -10,7 +10,7 @@
 namespace
 {
 using editortest::DesktopMouse;
-using editortest::pumpMessages;
+using windowtest::pump;
 
 juce::Image snapshot(juce::Component& c) { return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f); }
 
@@ -171,7 +171,7 @@ TEST(FormantShaping, LeavesTheProcessorAndTheCurveWhenDeleted)
 // notification brings the parameter and the box back to it.
 TEST(FormantShaping, FormantSliderFollowsNodeZero)
 {
-    EDITOR_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     OrvendaleAudioProcessor processor;
     OrvendaleAudioProcessorEditor editor(processor);
     DesktopMouse mouse(editor);
@@ -186,7 +186,7 @@ TEST(FormantShaping, FormantSliderFollowsNodeZero)
     mouse.drag({ 246.0f, 88.2f }, juce::ModifierKeys::leftButtonModifier);
     mouse.release({ 246.0f, 88.2f });
     EXPECT_FALSE(editor.formantShaping.waveEditor->pimpl->isEditing());
-    pumpMessages();
+    pump();
 
     const float y0 = processor.waveShaper->getPoint(0).y;
     EXPECT_NEAR(y0, 0.2f, 0.005f);

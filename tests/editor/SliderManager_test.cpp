@@ -10,7 +10,7 @@
 namespace
 {
 using editortest::DesktopMouse;
-using editortest::pumpMessages;
+using windowtest::pump;
 
 float parameterValue(OrvendaleAudioProcessor& processor, const char* id)
 {
@@ -55,7 +55,7 @@ TEST(SliderManager, StartsWithTheDefaultTextsAndLayout)
 // slider's value, the typed text is taken over on Return.
 TEST(SliderManager, TypedValuesAreTakenOver)
 {
-    EDITOR_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     enum Box { pitch, formant, gain };
     struct Case
     {
@@ -111,7 +111,7 @@ TEST(SliderManager, TypedValuesAreTakenOver)
         juce::Slider& slider = c.box == pitch ? s.pitchSlider : c.box == formant ? s.formantSlider : s.gainSlider;
         juce::TextEditor& box = c.box == pitch ? s.pitchValueBox : c.box == formant ? s.formantValueBox : s.gainValueBox;
         slider.setValue(c.start, juce::sendNotificationSync);
-        pumpMessages(); // the parameter follows the slider asynchronously
+        pump(); // the parameter follows the slider asynchronously
         if (c.cents)
         {
             mouse.click(s.pitchLabel);
@@ -133,7 +133,7 @@ TEST(SliderManager, TypedValuesAreTakenOver)
         EXPECT_TRUE(box.isReadOnly());
         EXPECT_EQ(box.getText(), c.shown);
 
-        pumpMessages();
+        pump();
         EXPECT_NEAR(slider.getValue(), c.value, 1e-6);
         EXPECT_EQ(box.getText(), c.settled);
         const float decibels = panel.processor.gainDecibels.load();
@@ -148,7 +148,7 @@ TEST(SliderManager, TypedValuesAreTakenOver)
 
 TEST(SliderManager, LabelsSwitchBothBoxesBetweenPercentAndCents)
 {
-    EDITOR_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     Panel panel;
     auto& s = panel.sliders;
     DesktopMouse mouse(s);
@@ -177,14 +177,14 @@ TEST(SliderManager, LabelsSwitchBothBoxesBetweenPercentAndCents)
     EXPECT_TRUE(s.showPercent);
     EXPECT_TRUE(s.formantValueBox.isReadOnly());
     EXPECT_EQ(s.formantValueBox.getText(), "120%");
-    pumpMessages();
+    pump();
     EXPECT_NEAR(s.formantSlider.getValue(), 0.6, 1e-9);
 
     // The Return key itself, through the box.
     mouse.click(s.pitchValueBox);
     s.pitchValueBox.setText("80");
     EXPECT_TRUE(s.pitchValueBox.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
-    pumpMessages();
+    pump();
     EXPECT_TRUE(s.pitchValueBox.isReadOnly());
     EXPECT_NEAR(s.pitchSlider.getValue(), 0.3, 1e-9);
     EXPECT_EQ(s.pitchValueBox.getText(), "80%");
@@ -192,7 +192,7 @@ TEST(SliderManager, LabelsSwitchBothBoxesBetweenPercentAndCents)
 
 TEST(SliderManager, RightClickCommitsEveryOpenBoxAndOpensNone)
 {
-    EDITOR_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     Panel panel;
     auto& s = panel.sliders;
     DesktopMouse mouse(s);
@@ -207,7 +207,7 @@ TEST(SliderManager, RightClickCommitsEveryOpenBoxAndOpensNone)
     mouse.click(s.gainValueBox, juce::ModifierKeys::rightButtonModifier);
     EXPECT_TRUE(s.gainValueBox.isReadOnly());
     EXPECT_TRUE(s.formantValueBox.isReadOnly());
-    pumpMessages();
+    pump();
     EXPECT_NEAR(s.pitchSlider.getValue(), 0.75, 1e-9);
     EXPECT_NEAR(s.gainSlider.getValue(), 3.0, 1e-9);
     EXPECT_EQ(s.gainValueBox.getText(), "3.0dB");
@@ -215,7 +215,7 @@ TEST(SliderManager, RightClickCommitsEveryOpenBoxAndOpensNone)
 
 TEST(SliderManager, SliderMovesOverwriteOnlyTheGainBoxWhileOpen)
 {
-    EDITOR_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     Panel panel;
     auto& s = panel.sliders;
     DesktopMouse mouse(s);
@@ -291,7 +291,7 @@ TEST(SliderManager, FormantSliderMovesTheCurveWithinItsLimits)
                            { true, false, c.v1, 1.0f, c.y1, false, true, true, 0.5f, 0.5f } });
         auto& s = panel.sliders;
         s.formantSlider.setValue(c.to, juce::sendNotificationSync);
-        pumpMessages();
+        pump();
 
         EXPECT_NEAR(shaper.getPoint(0).y, c.y0After, 1e-6);
         EXPECT_NEAR(shaper.getPoint(1).y, c.y1After, 1e-6);

@@ -49,7 +49,7 @@ const AttachmentCase attachmentCases[] = {
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
           EXPECT_EQ(b.slider.getValue(), 10.0);
           EXPECT_TRUE(b.node[param].isInt()); // written back only from the message loop
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_TRUE(b.node[param].isDouble());
           EXPECT_EQ(static_cast<double>(b.node[param]), 10.0);
       } },
@@ -59,7 +59,7 @@ const AttachmentCase attachmentCases[] = {
           SliderChangeCounter sliderChanges(b.slider);
           PropertyChangeCounter propertyChanges(b.node);
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_EQ(b.slider.getValue(), 0.0);
           EXPECT_EQ(sliderChanges.count, 0);
           EXPECT_EQ(propertyChanges.count, 0);
@@ -82,10 +82,10 @@ const AttachmentCase attachmentCases[] = {
       [](Bound& b) {
           b.node.setProperty(param, 5.0, nullptr);
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
-          analyzertest::pump();
+          windowtest::pump();
           PropertyChangeCounter propertyChanges(b.node);
           b.slider.setValue(42.0, juce::sendNotificationSync);
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_EQ(propertyChanges.count, 1);
           EXPECT_EQ(static_cast<double>(b.node[param]), 42.0);
           EXPECT_EQ(b.slider.getValue(), 42.0);
@@ -97,7 +97,7 @@ const AttachmentCase attachmentCases[] = {
           ValueTreeButtonAttachment attachment(b.node, param, &b.toggle);
           PropertyChangeCounter propertyChanges(b.node);
           b.toggle.triggerClick();
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_EQ(propertyChanges.count, 1);
           EXPECT_TRUE(b.node[param].isBool());
           EXPECT_TRUE(static_cast<bool>(b.node[param]));
@@ -107,18 +107,18 @@ const AttachmentCase attachmentCases[] = {
           b.slider.setRange(400.0, 2000.0, 1.0);
           b.node.setProperty(param, 800.0, nullptr);
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
-          analyzertest::pump();
+          windowtest::pump();
 
           b.node.setProperty(param, 1500, nullptr);
           EXPECT_EQ(b.slider.getValue(), 1500.0);
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_TRUE(b.node[param].isDouble());
           EXPECT_EQ(static_cast<double>(b.node[param]), 1500.0);
 
           b.node.setProperty(param, 3000.0, nullptr);
           EXPECT_EQ(b.slider.getValue(), 2000.0);
           EXPECT_EQ(static_cast<double>(b.node[param]), 3000.0);
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_EQ(static_cast<double>(b.node[param]), 2000.0);
       } },
     { "text from a restored state is followed and replaced by a double",
@@ -126,7 +126,7 @@ const AttachmentCase attachmentCases[] = {
           b.node.setProperty(param, "64", nullptr);
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
           EXPECT_EQ(b.slider.getValue(), 64.0);
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_TRUE(b.node[param].isDouble());
           EXPECT_EQ(static_cast<double>(b.node[param]), 64.0);
       } },
@@ -135,9 +135,9 @@ const AttachmentCase attachmentCases[] = {
           b.slider.setValue(20.0, juce::dontSendNotification);
           b.node.setProperty(param, 30.0, nullptr);
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
-          analyzertest::pump();
+          windowtest::pump();
           b.node.setProperty(param, std::numeric_limits<double>::quiet_NaN(), nullptr);
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_EQ(b.slider.getValue(), 30.0);
           EXPECT_EQ(static_cast<double>(b.node[param]), 30.0);
       } },
@@ -147,7 +147,7 @@ const AttachmentCase attachmentCases[] = {
           ValueTreeButtonAttachment attachment(b.node, param, &b.toggle);
           PropertyChangeCounter propertyChanges(b.node);
           b.node.setProperty(param, 1, nullptr); // an int: a write back would make it a bool
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_TRUE(b.toggle.getToggleState());
           EXPECT_EQ(propertyChanges.count, 1);
           EXPECT_TRUE(b.node[param].isInt());
@@ -156,18 +156,18 @@ const AttachmentCase attachmentCases[] = {
       [](Bound& b) {
           b.node.setProperty(param, 10.0, nullptr);
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
-          analyzertest::pump();
+          windowtest::pump();
           b.node.setProperty("other", 90.0, nullptr);
           juce::ValueTree("setting").setProperty(param, 80.0, nullptr);
           b.settings.setProperty(param, 70.0, nullptr);
-          analyzertest::pump();
+          windowtest::pump();
           EXPECT_EQ(b.slider.getValue(), 10.0);
       } },
     { "a replaced node no longer reaches the tree",
       [](Bound& b) {
           b.node.setProperty(param, 10.0, nullptr);
           ValueTreeSliderAttachment attachment(b.node, param, &b.slider);
-          analyzertest::pump();
+          windowtest::pump();
           b.settings.removeChild(b.node, nullptr);
           b.settings.appendChild(juce::ValueTree("setting", { { param, 10.0 } }), nullptr);
           b.slider.setValue(55.0, juce::sendNotificationSync);
@@ -187,9 +187,9 @@ TEST(ValueTreeAttachments, DeletedAttachmentsFollowNothing)
         ValueTreeSliderAttachment attachment(node, param, &slider);
         slider.setValue(20.0, juce::sendNotificationAsync); // its notification arrives after the attachment is gone
     }
-    analyzertest::pump();
+    windowtest::pump();
     node.setProperty(param, 30.0, nullptr);
-    analyzertest::pump();
+    windowtest::pump();
     EXPECT_EQ(slider.getValue(), 20.0);
     EXPECT_EQ(static_cast<double>(node[param]), 30.0);
 }

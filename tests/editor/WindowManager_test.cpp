@@ -2,26 +2,12 @@
 #include "editor/WindowManager.h"
 #include "AnalyzerTestSupport.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "WindowManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Counts the engine rebuilds it sees.
-struct RebuildCounter : OrvendaleAudioProcessor::ProcessorListener
-{
-    explicit RebuildCounter(OrvendaleAudioProcessor& p) : processor(p) { processor.listeners.push_back(this); }
-    ~RebuildCounter() override
-    {
-        auto& l = processor.listeners;
-        l.erase(std::find(l.begin(), l.end(), this));
-    }
-    void beforeEngineRebuild() override { ++rebuilds; }
-    void afterEngineRebuild() override {}
-    OrvendaleAudioProcessor& processor;
-    int rebuilds = 0;
-};
-
 TEST(WindowManagerLayout, TwoWhiteTextButtonsTopAndBottom)
 {
     OrvendaleAudioProcessor processor;
@@ -43,57 +29,30 @@ TEST(WindowManagerLayout, TwoWhiteTextButtonsTopAndBottom)
     EXPECT_TRUE(processor.listeners.empty());
 }
 
-// The manager on a real window, clicked through the window system's entry.
-struct WindowManagerOnScreen : testing::Test
-{
-    void SetUp() override
-    {
-        ANALYZER_REQUIRE_DISPLAY();
-        processor.setRateAndBufferSizeDetails(48000.0, 256);
-        processor.prepareToPlay(48000.0, 256);
-        manager = std::make_unique<WindowManager>(processor);
-        manager->setBounds(30, 412, 120, 52);
-        manager->addToDesktop(0);
-        manager->setVisible(true);
-        analyzertest::pump();
-        counter = std::make_unique<RebuildCounter>(processor);
-    }
-    void TearDown() override
-    {
-        counter.reset();
-        manager.reset();
-        EXPECT_TRUE(processor.listeners.empty()) << "a listener stayed registered for a deleted object";
-    }
-
-    OrvendaleAudioProcessor processor;
-    std::unique_ptr<WindowManager> manager;
-    std::unique_ptr<RebuildCounter> counter;
-};
-
 TEST_F(WindowManagerOnScreen, OpensOneAnalyzerWindowAndClosesItThroughItsCloseButton)
 {
-    analyzertest::clickThroughPeer(manager->analyzerButton);
+    windowtest::clickThroughPeer(manager->analyzerButton);
     ASSERT_NE(manager->analyzerWindow, nullptr);
     auto* first = manager->analyzerWindow.get();
     EXPECT_TRUE(first->isOnDesktop());
 
-    analyzertest::clickThroughPeer(manager->analyzerButton); // already open: nothing
+    windowtest::clickThroughPeer(manager->analyzerButton); // already open: nothing
     EXPECT_EQ(manager->analyzerWindow.get(), first);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
 
-    analyzertest::pump();
-    analyzertest::clickThroughPeer(*first->getCloseButton());
+    windowtest::pump();
+    windowtest::clickThroughPeer(*first->getCloseButton());
     EXPECT_EQ(manager->analyzerWindow, nullptr);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_EQ(counter->rebuilds, 0) << "closing the Analyzer window rebuilt the engine";
-    analyzertest::pump();
+    windowtest::pump();
 
-    analyzertest::clickThroughPeer(manager->analyzerButton);
+    windowtest::clickThroughPeer(manager->analyzerButton);
     ASSERT_NE(manager->analyzerWindow, nullptr);
-    analyzertest::pump();
-    analyzertest::clickThroughPeer(*manager->analyzerWindow->getCloseButton());
+    windowtest::pump();
+    windowtest::clickThroughPeer(*manager->analyzerWindow->getCloseButton());
     EXPECT_EQ(manager->analyzerWindow, nullptr);
-    analyzertest::pump();
+    windowtest::pump();
 }
 
 TEST_F(WindowManagerOnScreen, RebuildReopensTheWindowAtTheSameBoundsOnTheNewEngine)
@@ -102,7 +61,7 @@ TEST_F(WindowManagerOnScreen, RebuildReopensTheWindowAtTheSameBoundsOnTheNewEngi
     const juce::Rectangle<int> placed(120, 90, manager->analyzerWindow->getWidth(),
                                       manager->analyzerWindow->getHeight());
     manager->analyzerWindow->setBounds(placed);
-    analyzertest::pump();
+    windowtest::pump();
     const auto before = manager->analyzerWindow->getBounds();
 
     processor.setRateAndBufferSizeDetails(96000.0, 256);
@@ -116,7 +75,7 @@ TEST_F(WindowManagerOnScreen, RebuildReopensTheWindowAtTheSameBoundsOnTheNewEngi
     EXPECT_EQ(counter->rebuilds, 1);
 
     // A rebuild with the window closed opens nothing.
-    analyzertest::clickThroughPeer(*manager->analyzerWindow->getCloseButton());
+    windowtest::clickThroughPeer(*manager->analyzerWindow->getCloseButton());
     processor.rebuildEngine();
     EXPECT_EQ(manager->analyzerWindow, nullptr);
     EXPECT_EQ(processor.listeners.size(), 2u);
@@ -124,13 +83,13 @@ TEST_F(WindowManagerOnScreen, RebuildReopensTheWindowAtTheSameBoundsOnTheNewEngi
 
 TEST_F(WindowManagerOnScreen, GoingAwayWithTheWindowOpenDeletesItQuietly)
 {
-    analyzertest::clickThroughPeer(manager->analyzerButton);
+    windowtest::clickThroughPeer(manager->analyzerButton);
     ASSERT_NE(manager->analyzerWindow, nullptr);
-    analyzertest::pump();
+    windowtest::pump();
     manager.reset();
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_EQ(counter->rebuilds, 0);
-    analyzertest::pump();
+    windowtest::pump();
     processor.rebuildEngine(); // no call reaches the deleted manager
     EXPECT_EQ(counter->rebuilds, 1);
 }
@@ -138,7 +97,7 @@ TEST_F(WindowManagerOnScreen, GoingAwayWithTheWindowOpenDeletesItQuietly)
 // and closed with the mouse, then the editor closed with the window open.
 TEST(EditorWithWindows, ClosingTheEditorWithTheAnalyzerWindowOpenLeavesNothingBehind)
 {
-    ANALYZER_REQUIRE_DISPLAY();
+    WINDOW_REQUIRE_DISPLAY();
     OrvendaleAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
@@ -148,26 +107,26 @@ TEST(EditorWithWindows, ClosingTheEditorWithTheAnalyzerWindowOpenLeavesNothingBe
         ASSERT_NE(ours, nullptr);
         editor->addToDesktop(0);
         editor->setVisible(true);
-        analyzertest::pump();
+        windowtest::pump();
         EXPECT_EQ(processor.listeners.size(), 3u);
 
-        analyzertest::clickThroughPeer(ours->windowManager.analyzerButton);
+        windowtest::clickThroughPeer(ours->windowManager.analyzerButton);
         ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
-        analyzertest::pump(100); // the window paints and its analyzer ticks
-        analyzertest::clickThroughPeer(*ours->windowManager.analyzerWindow->getCloseButton());
+        windowtest::pump(100); // the window paints and its analyzer ticks
+        windowtest::clickThroughPeer(*ours->windowManager.analyzerWindow->getCloseButton());
         EXPECT_EQ(ours->windowManager.analyzerWindow, nullptr);
-        analyzertest::pump();
+        windowtest::pump();
 
-        analyzertest::clickThroughPeer(ours->windowManager.analyzerButton);
+        windowtest::clickThroughPeer(ours->windowManager.analyzerButton);
         ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
         processor.rebuildEngine(); // reopened: listeners unchanged
         ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
         EXPECT_EQ(processor.listeners.size(), 3u);
-        analyzertest::pump(100);
+        windowtest::pump(100);
     }
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_TRUE(processor.listeners.empty());
-    analyzertest::pump();
+    windowtest::pump();
     processor.rebuildEngine();
 }
 } // namespace

@@ -1,14 +1,12 @@
 #include "standalone/CustomStandaloneFilterWindow.h"
 #include "standalone/MainContentComponent.h"
 
+#include "support/WindowTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
-
-#if JUCE_LINUX
-#include <dlfcn.h>
-#endif
 
 // Stored positions come from a hand-editable file and from other display
 // layouts: a window is placed there only when its close button and a part of
@@ -86,19 +84,7 @@ protected:
 
     void SetUp() override
     {
-#if JUCE_LINUX
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "needs a display (DISPLAY)";
-        // JUCE installs its X error handler only in an application, and a bare
-        // X server without a window manager lacks atoms that JUCE queries:
-        // xlib's default handler would end the test. Nothing calls the function.
-        if (juce::JUCEApplicationBase::createInstance == nullptr)
-            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        // JUCE unloads xlib at shutdown; what xlib keeps in its globals would
-        // then look leaked to LeakSanitizer. Keep it loaded.
-        static void* const xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
-        juce::ignoreUnused(xlib);
-#endif
+        WINDOW_REQUIRE_DISPLAY();
     }
 
     void openWindow()
@@ -112,7 +98,7 @@ protected:
     {
         return std::any_of(entries().begin(), entries().end(), [id](const auto& e) { return e.id == id; });
     }
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
+    static void pump() { windowtest::pump(50); }
 
     juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getChildFile("tessivox-window-" + juce::Uuid().toString()) };

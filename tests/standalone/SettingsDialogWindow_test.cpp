@@ -2,19 +2,15 @@
 #include "standalone/CustomStandaloneFilterWindow.h"
 #include "standalone/SettingsComponent.h"
 
+#include "support/WindowTestSupport.h"
+
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 // The dialog as the program opens it, on a real display: these need top-level
 // windows and skip without one.
 namespace
 {
-void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+using windowtest::pump;
 
 juce::DialogWindow* findSettingsDialog()
 {
@@ -43,35 +39,12 @@ void closeDialogs()
         pump(5);
 }
 
-// A press and release at the component's centre, delivered through the
-// window's peer as the windowing system would.
-void clickOn(juce::Component& target)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto centre = peer->getComponent().getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
-    const auto time = juce::Time::currentTimeMillis();
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre,
-                           juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                           juce::MouseInputSource::defaultOrientation, time);
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys(),
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           time + 50);
-}
-
 class SettingsDialogWindowTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs a display";
-#if defined(__SANITIZE_ADDRESS__)
-        // Xlib keeps allocations of its own for the life of the display
-        // connection, and is unloaded before the leak check can name them.
-        __lsan_disable();
-        leakChecksOff = true;
-#endif
+        WINDOW_REQUIRE_DISPLAY();
         window = std::make_unique<CustomStandaloneFilterWindow>("Tessivox", juce::Colours::black, nullptr);
         window->setVisible(true);
         holder = window->getPluginHolder();
@@ -83,17 +56,12 @@ protected:
     {
         closeDialogs();
         window = nullptr;
-#if defined(__SANITIZE_ADDRESS__)
-        if (leakChecksOff)
-            __lsan_enable();
-#endif
     }
 
     const std::vector<NotificationEntry>& posted() { return window->notification.getPImpl().data.entries; }
 
     std::unique_ptr<CustomStandaloneFilterWindow> window;
     CustomStandalonePluginHolder* holder = nullptr;
-    bool leakChecksOff = false;
 };
 
 const juce::String mutedText =
@@ -121,14 +89,14 @@ TEST_F(SettingsDialogWindowTest, TickingMuteBringsTheInputMutedNotice)
     EXPECT_EQ(content->getBounds().getHeight(), 550);
     ASSERT_TRUE(content->muteButton.isShowing());
 
-    clickOn(content->muteButton);
+    windowtest::clickThroughPeer(content->muteButton);
     for (int i = 0; i < 200 && muted().empty(); ++i)
         pump(5);
     EXPECT_TRUE(static_cast<bool>(holder->shouldMuteInput.getValue()));
     ASSERT_EQ(muted().size(), 1u);
     EXPECT_EQ(muted()[0].level, 1);
 
-    clickOn(content->muteButton);
+    windowtest::clickThroughPeer(content->muteButton);
     for (int i = 0; i < 200 && !muted().empty(); ++i)
         pump(5);
     EXPECT_FALSE(static_cast<bool>(holder->shouldMuteInput.getValue()));
