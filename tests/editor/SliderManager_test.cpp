@@ -146,34 +146,50 @@ TEST(SliderManager, TypedValuesAreTakenOver)
     }
 }
 
-TEST(SliderManager, LabelsSwitchBothBoxesBetweenPercentAndCents)
+// The panel on the desktop, pressed through its window's peer.
+struct SliderManagerOnScreen : testing::Test
 {
-    WINDOW_REQUIRE_DISPLAY();
+    void SetUp() override
+    {
+        WINDOW_REQUIRE_DISPLAY();
+        mouse = std::make_unique<DesktopMouse>(s);
+        ASSERT_TRUE(mouse->ready());
+    }
+
+    // Opens a box with a press and types into it.
+    void typeInto(juce::TextEditor& box, const char* text)
+    {
+        mouse->click(box);
+        box.setText(text);
+    }
+
     Panel panel;
-    auto& s = panel.sliders;
-    DesktopMouse mouse(s);
-    ASSERT_TRUE(mouse.ready());
+    SliderManager& s = panel.sliders;
+    std::unique_ptr<DesktopMouse> mouse;
+};
+
+TEST_F(SliderManagerOnScreen, LabelsSwitchBothBoxesBetweenPercentAndCents)
+{
     s.pitchSlider.setValue(0.75, juce::sendNotificationSync);
     s.formantSlider.setValue(0.25, juce::sendNotificationSync);
     EXPECT_EQ(s.pitchValueBox.getText(), "150%");
     EXPECT_EQ(s.formantValueBox.getText(), "75%");
 
-    mouse.click(s.formantLabel);
+    mouse->click(s.formantLabel);
     EXPECT_EQ(s.pitchValueBox.getText(), "701cent");
     EXPECT_EQ(s.formantValueBox.getText(), "-498cent");
 
     // A right click switches nothing.
-    mouse.click(s.pitchLabel, juce::ModifierKeys::rightButtonModifier);
+    mouse->click(s.pitchLabel, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ(s.pitchValueBox.getText(), "701cent");
 
-    mouse.click(s.pitchLabel);
+    mouse->click(s.pitchLabel);
     EXPECT_EQ(s.pitchValueBox.getText(), "150%");
     EXPECT_EQ(s.formantValueBox.getText(), "75%");
 
     // With a box open the press only takes the typed value over.
-    mouse.click(s.formantValueBox);
-    s.formantValueBox.setText("120");
-    mouse.click(s.pitchLabel);
+    typeInto(s.formantValueBox, "120");
+    mouse->click(s.pitchLabel);
     EXPECT_TRUE(s.showPercent);
     EXPECT_TRUE(s.formantValueBox.isReadOnly());
     EXPECT_EQ(s.formantValueBox.getText(), "120%");
@@ -181,8 +197,7 @@ TEST(SliderManager, LabelsSwitchBothBoxesBetweenPercentAndCents)
     EXPECT_NEAR(s.formantSlider.getValue(), 0.6, 1e-9);
 
     // The Return key itself, through the box.
-    mouse.click(s.pitchValueBox);
-    s.pitchValueBox.setText("80");
+    typeInto(s.pitchValueBox, "80");
     EXPECT_TRUE(s.pitchValueBox.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
     pump();
     EXPECT_TRUE(s.pitchValueBox.isReadOnly());
@@ -190,21 +205,14 @@ TEST(SliderManager, LabelsSwitchBothBoxesBetweenPercentAndCents)
     EXPECT_EQ(s.pitchValueBox.getText(), "80%");
 }
 
-TEST(SliderManager, RightClickCommitsEveryOpenBoxAndOpensNone)
+TEST_F(SliderManagerOnScreen, RightClickCommitsEveryOpenBoxAndOpensNone)
 {
-    WINDOW_REQUIRE_DISPLAY();
-    Panel panel;
-    auto& s = panel.sliders;
-    DesktopMouse mouse(s);
-    ASSERT_TRUE(mouse.ready());
-
-    mouse.click(s.pitchValueBox);
-    s.pitchValueBox.setText("150");
-    mouse.click(s.gainValueBox); // takes the pitch over, opens the gain
+    typeInto(s.pitchValueBox, "150");
+    mouse->click(s.gainValueBox); // takes the pitch over, opens the gain
     EXPECT_TRUE(s.pitchValueBox.isReadOnly());
     EXPECT_FALSE(s.gainValueBox.isReadOnly());
     s.gainValueBox.setText("3");
-    mouse.click(s.gainValueBox, juce::ModifierKeys::rightButtonModifier);
+    mouse->click(s.gainValueBox, juce::ModifierKeys::rightButtonModifier);
     EXPECT_TRUE(s.gainValueBox.isReadOnly());
     EXPECT_TRUE(s.formantValueBox.isReadOnly());
     pump();
@@ -213,21 +221,13 @@ TEST(SliderManager, RightClickCommitsEveryOpenBoxAndOpensNone)
     EXPECT_EQ(s.gainValueBox.getText(), "3.0dB");
 }
 
-TEST(SliderManager, SliderMovesOverwriteOnlyTheGainBoxWhileOpen)
+TEST_F(SliderManagerOnScreen, SliderMovesOverwriteOnlyTheGainBoxWhileOpen)
 {
-    WINDOW_REQUIRE_DISPLAY();
-    Panel panel;
-    auto& s = panel.sliders;
-    DesktopMouse mouse(s);
-    ASSERT_TRUE(mouse.ready());
-
-    mouse.click(s.gainValueBox);
-    s.gainValueBox.setText("20");
+    typeInto(s.gainValueBox, "20");
     s.gainSlider.setValue(4.0, juce::sendNotificationSync);
     EXPECT_EQ(s.gainValueBox.getText(), "4.0dB");
 
-    mouse.click(s.pitchValueBox);
-    s.pitchValueBox.setText("170");
+    typeInto(s.pitchValueBox, "170");
     s.pitchSlider.setValue(0.25, juce::sendNotificationSync);
     EXPECT_EQ(s.pitchValueBox.getText(), "170");
 }
