@@ -7,10 +7,7 @@
 source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 smoke_start_display 1600x1200
-smoke_start_jack 48000 256
-smoke_write_settings 48000 256
-smoke_launch
-smoke_wait_playing
+smoke_start_playing 48000 256
 smoke_play_voice --f0 200
 sleep 1
 

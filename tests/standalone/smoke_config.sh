@@ -12,10 +12,7 @@ espeak-ng -w "$SMOKE_WORK/speech.wav" \
 sox "$SMOKE_WORK/speech.wav" -r 48000 -c 1 -b 16 "$SMOKE_WORK/voice.wav"
 
 smoke_start_display
-smoke_start_jack 48000 256
-smoke_write_settings 48000 256
-smoke_launch
-smoke_wait_playing
+smoke_start_playing 48000 256
 smoke_play_voice --wav "$SMOKE_WORK/voice.wav"
 sleep 1
 

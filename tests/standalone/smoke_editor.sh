@@ -5,10 +5,7 @@
 source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 smoke_start_display
-smoke_start_jack 48000 256
-smoke_write_settings 48000 256
-smoke_launch
-smoke_wait_playing
+smoke_start_playing 48000 256
 sleep 1
 
 # The editor fills the window's content, 640 x 480, under the title bar.

@@ -5,6 +5,7 @@
 #   source "$(dirname "$0")/smoke_lib.sh" "$@"     # $1: the program
 #   smoke_start_display; smoke_start_jack 48000 256
 #   smoke_write_settings; smoke_launch; smoke_wait_playing
+#   (the last four: smoke_start_playing 48000 256)
 #   ...; smoke_close; smoke_pass
 #
 # Environment from the test registration: TESSIVOX_JACKVOICE (the voice
@@ -139,6 +140,16 @@ smoke_app_running() { kill -0 "$SMOKE_APP_PID" 2>/dev/null; }
 smoke_wait_playing() {
   wait_for 100 sh -c 'jack_lsp -c | grep -A1 "^Tessivox:out_1" | grep -q "system:playback_1"' \
     || fail "the program is not playing through JACK"
+}
+
+# smoke_start_playing RATE FRAMES [EXTRA_VALUES]: a JACK server at that rate
+# and buffer size, fresh settings for it (smoke_write_settings), the program
+# launched and playing through the server
+smoke_start_playing() {
+  smoke_start_jack "$1" "$2"
+  smoke_write_settings "$@"
+  smoke_launch
+  smoke_wait_playing
 }
 
 # smoke_geometry: sets X, Y, WIDTH, HEIGHT of the program's window

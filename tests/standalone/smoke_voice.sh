@@ -9,10 +9,7 @@ cat >"$SMOKE_WORK/state.xml" <<'XML'
 XML
 
 smoke_start_display
-smoke_start_jack 48000 256
-smoke_write_settings 48000 256 "<VALUE name=\"filterState\" val=\"$(smoke_state_value "$SMOKE_WORK/state.xml")\"/>"
-smoke_launch
-smoke_wait_playing
+smoke_start_playing 48000 256 "<VALUE name=\"filterState\" val=\"$(smoke_state_value "$SMOKE_WORK/state.xml")\"/>"
 
 heard=$("$SMOKE_JACKVOICE" --f0 200 --to Tessivox:in_1 --from Tessivox:out_1 --seconds 4 --report-f0 \
         2>"$SMOKE_WORK/voice.log" | sed -n 's/^f0 //p')
