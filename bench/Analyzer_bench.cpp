@@ -55,13 +55,23 @@ struct FrameClock
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
-void BM_AnalyzerWindowFrame(benchmark::State& state)
+// The Analyzer window's content on the voice, ticked by hand.
+struct WindowContent
 {
+    WindowContent()
+    {
+        content.setBounds(0, 0, 640, 480);
+        content.analyzer->stopTimer();
+    }
     juce::ScopedJuceInitialiser_GUI gui;
     VoicedProcessor voiced;
-    AnalyzerWindow::ContentComponent content(voiced.processor);
-    content.setBounds(0, 0, 640, 480);
-    content.analyzer->stopTimer();
+    AnalyzerWindow::ContentComponent content { voiced.processor };
+};
+
+void BM_AnalyzerWindowFrame(benchmark::State& state)
+{
+    WindowContent window;
+    auto& content = window.content;
     juce::Image image(juce::Image::ARGB, 640, 480, true);
     FrameClock clock;
     for (auto _ : state)
@@ -77,15 +87,12 @@ BENCHMARK(BM_AnalyzerWindowFrame)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzerWindowTickOnly(benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    VoicedProcessor voiced;
-    AnalyzerWindow::ContentComponent content(voiced.processor);
-    content.setBounds(0, 0, 640, 480);
-    content.analyzer->stopTimer();
+    WindowContent window;
+    auto& content = window.content;
     FrameClock clock;
     for (auto _ : state)
     {
-        content.analyzer->pushSamples(*voiced.processor.getAnalyzerBuffer(), 2048);
+        content.analyzer->pushSamples(*window.voiced.processor.getAnalyzerBuffer(), 2048);
         content.analyzer->timerCallback();
     }
     clock.stop(state);

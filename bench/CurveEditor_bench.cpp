@@ -36,13 +36,25 @@ juce::MouseEvent eventAt(juce::Component& target, float x, float y)
                             &target, &target, now, { x, y }, now, 1, true);
 }
 
+// The editor at the formant panel's size on the six-node curve, its table computed.
+struct EditorOnSixNodes
+{
+    static auxkit::WaveShaper<float>& idle(auxkit::WaveShaper<float>& c)
+    {
+        waitIdle(c.getPImpl().table);
+        return c;
+    }
+    EditorOnSixNodes() { editor.setSize(439, 244); }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    auxkit::WaveShaper<float> curve { sixNodes() };
+    auxkit::WaveEditor<float> editor { idle(curve) };
+};
+
 void BM_CurveEditorPaint(benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    auxkit::WaveShaper<float> curve(sixNodes());
-    waitIdle(curve.getPImpl().table);
-    auxkit::WaveEditor<float> editor(curve);
-    editor.setSize(439, 244);
+    EditorOnSixNodes fixture;
+    auto& editor = fixture.editor;
     juce::Image image(juce::Image::ARGB, 439, 244, true);
     for (auto _ : state)
     {
@@ -57,11 +69,8 @@ BENCHMARK(BM_CurveEditorPaint)->Unit(benchmark::kMicrosecond);
 
 void BM_CurveEditorDragStep(benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    auxkit::WaveShaper<float> curve(sixNodes());
-    waitIdle(curve.getPImpl().table);
-    auxkit::WaveEditor<float> editor(curve);
-    editor.setSize(439, 244);
+    EditorOnSixNodes fixture;
+    auto& editor = fixture.editor;
     auto& mouse = *editor.pimpl->mouseMethod;
     // Pick up node 2 at (0.4, 0.6).
     const float x = 0.4f * 439.0f, y = 0.6f * 244.0f;
@@ -76,7 +85,7 @@ void BM_CurveEditorDragStep(benchmark::State& state)
         mouse.mouseDrag(eventAt(editor, x + offset, y - offset));
     }
     mouse.mouseUp(eventAt(editor, x, y));
-    waitIdle(curve.getPImpl().table);
+    waitIdle(fixture.curve.getPImpl().table);
 }
 BENCHMARK(BM_CurveEditorDragStep)->Unit(benchmark::kMicrosecond);
 } // namespace
