@@ -24,6 +24,19 @@ size_t tableIndexOf(float x, size_t n)
     return std::min(static_cast<size_t>(static_cast<float>(n - 1) * clamped), n - 1);
 }
 
+// Where v lies from start to end as a share 0..1, held to the ends; inside
+// tells whether it lay strictly between them.
+float shareAlong(float v, float start, float end, bool& inside)
+{
+    inside = false;
+    if (v <= start)
+        return 0.0f;
+    if (v >= end)
+        return 1.0f;
+    inside = true;
+    return (v - start) / (end - start);
+}
+
 struct TableRange
 {
     size_t lo, hi;
@@ -315,26 +328,9 @@ void MouseMethod_type1<EditorImpl, T>::mouseDrag(const juce::MouseEvent& e)
     const float yHigh = y2 > y1 ? y2 : y1;
     auto& pointer = mouse->pointer;
 
-    float fx = 0.0f, fy = 0.0f;
     bool insideX = false, insideY = false;
-    if (pointer.x <= x1)
-        fx = 0.0f;
-    else if (pointer.x >= x2)
-        fx = 1.0f;
-    else
-    {
-        fx = (pointer.x - x1) / (x2 - x1);
-        insideX = true;
-    }
-    if (pointer.y <= yLow)
-        fy = 0.0f;
-    else if (pointer.y >= yHigh)
-        fy = 1.0f;
-    else
-    {
-        fy = (pointer.y - yLow) / (yHigh - yLow);
-        insideY = true;
-    }
+    const float fx = shareAlong(pointer.x, x1, x2, insideX);
+    const float fy = shareAlong(pointer.y, yLow, yHigh, insideY);
 
     {
         std::lock_guard<std::mutex> lock(*mutex);

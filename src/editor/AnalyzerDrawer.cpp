@@ -63,9 +63,26 @@ template <typename T>
 AnalyzerDrawer<T>::~AnalyzerDrawer() = default;
 
 template <typename T>
-float AnalyzerDrawer<T>::frequencyX(float frequency, FrequencyRange logFrequencyRange, float w)
+void AnalyzerDrawer<T>::drawFrequencyLines(const std::vector<float>& frequencies,
+                                           FrequencyRange logFrequencyRange,
+                                           juce::Rectangle<int> area,
+                                           int labelTop,
+                                           juce::Graphics& g)
 {
-    return w * (std::log10(frequency) - logFrequencyRange.low) / (logFrequencyRange.high - logFrequencyRange.low);
+    const float w = static_cast<float>(area.getWidth());
+    const float h = static_cast<float>(area.getHeight());
+    for (const float f : frequencies)
+    {
+        int px = 0;
+        // Not finite for an empty axis.
+        const float x = w * (std::log10(f) - logFrequencyRange.low) / (logFrequencyRange.high - logFrequencyRange.low);
+        if (!toPixel(x, px))
+            continue;
+        const float lineX = std::clamp(x, -1.0e7f, 1.0e7f);
+        g.drawLine(lineX, 0.0f, lineX, h - 1.0f, 2.0f);
+        g.drawText(frequencyLabel(f), juce::Rectangle<int>(px + 4, labelTop, 100, 20),
+                   juce::Justification::centredLeft, true);
+    }
 }
 
 template <typename T>
@@ -80,17 +97,7 @@ void AnalyzerDrawer<T>::drawGrid(const std::vector<float>& frequencies,
     const float h = static_cast<float>(clip.getHeight());
     g.setColour(juce::Colour(0x7FFFFFFFu));
 
-    for (const float f : frequencies)
-    {
-        int px = 0;
-        const float x = frequencyX(f, logFrequencyRange, w);
-        if (!toPixel(x, px))
-            continue;
-        const float lineX = std::clamp(x, -1.0e7f, 1.0e7f);
-        g.drawLine(lineX, 0.0f, lineX, h - 1.0f, 2.0f);
-        g.drawText(frequencyLabel(f), juce::Rectangle<int>(px + 4, clip.getHeight() - 20, 100, 20),
-                   juce::Justification::centredLeft, true);
-    }
+    drawFrequencyLines(frequencies, logFrequencyRange, clip, clip.getHeight() - 20, g);
 
     const float span = decibelRange.max - decibelRange.min;
     for (const float o : decibelOffsets)
@@ -157,7 +164,7 @@ void AnalyzerDrawer<T>::drawSpectrum(T sampleRate,
 {
     const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, decibelRange.min,
                                        decibelRange.max - decibelRange.min, false, bounds);
-    g.setColour(colourFunction ? colourFunction(1.0f) : juce::Colours::white);
+    g.setColour(fullLevelColour(colourFunction));
     g.strokePath(path, lineStroke());
 }
 

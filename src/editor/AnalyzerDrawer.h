@@ -83,8 +83,20 @@ protected:
         return juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     }
 
-    // x of a frequency on a log axis of width w; not finite for an empty axis.
-    static float frequencyX(float frequency, FrequencyRange logFrequencyRange, float w);
+    // The colour of the line's full level: white when there is no function.
+    static juce::Colour fullLevelColour(const LevelColourFunction& colourFunction)
+    {
+        return colourFunction ? colourFunction(1.0f) : juce::Colours::white;
+    }
+
+    // For each frequency a vertical line over the height of area (the log
+    // axis spans its width), labelled just right of the line in a 20-pixel
+    // row whose top is labelTop; in the current colour or fill.
+    static void drawFrequencyLines(const std::vector<float>& frequencies,
+                                   FrequencyRange logFrequencyRange,
+                                   juce::Rectangle<int> area,
+                                   int labelTop,
+                                   juce::Graphics& g);
 };
 
 extern template class AnalyzerDrawer<float>;

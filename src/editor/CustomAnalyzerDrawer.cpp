@@ -58,7 +58,7 @@ void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
     const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, lowest,
                                        highest - lowest, flat, bounds);
 
-    const juce::Colour edge = colourFunction ? colourFunction(1.0f) : juce::Colours::white;
+    const juce::Colour edge = fullLevelColour(colourFunction);
     juce::ColourGradient gradient(edge, bounds.getX(), 0.0f, edge, bounds.getRight(), 0.0f, false);
     gradient.addColour(fadeWidth * 0.5f, juce::Colour(0xFFFFFFFFu));
     gradient.addColour(1.0f - fadeWidth * 0.5f, juce::Colour(0xFFFFFFFFu));
@@ -73,19 +73,8 @@ void CustomAnalyzerDrawer::drawGrid(const std::vector<float>& frequencies,
                                     juce::Graphics& g)
 {
     const auto clip = g.getClipBounds();
-    const float w = static_cast<float>(clip.getWidth());
     const float h = static_cast<float>(clip.getHeight());
     g.setGradientFill(juce::ColourGradient(juce::Colour(0x7FFFFFFFu), 0.0f, h - 20.0f, juce::Colour(0x00FFFFFFu),
                                            0.0f, h, false));
-    for (const float f : frequencies)
-    {
-        int px = 0;
-        const float x = frequencyX(f, logFrequencyRange, w);
-        if (!toPixel(x, px))
-            continue;
-        const float lineX = std::clamp(x, -1.0e7f, 1.0e7f);
-        g.drawLine(lineX, 0.0f, lineX, h - 1.0f, 2.0f);
-        g.drawText(frequencyLabel(f), juce::Rectangle<int>(px + 4, 0, 100, 20), juce::Justification::centredLeft,
-                   true);
-    }
+    drawFrequencyLines(frequencies, logFrequencyRange, clip, 0, g);
 }

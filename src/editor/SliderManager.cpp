@@ -49,27 +49,10 @@ SliderManager::SliderManager(int length, OrvendaleAudioProcessor& p) : sliderLen
     // correction of the formant slider then leaves the parameter at the value
     // asked for. The attachment's first update is not the user's and is
     // ignored (see `attached`).
-    gainSlider.addListener(this);
-    gainSpec.makeSliderAttachment(gainAttachment, processor.parameters, gainSlider);
-    gainSlider.setRange(gainSpec.minimum, std::max(gainSpec.maximum, gainSpec.minimum), 0.1);
+    setUpControl(gainSlider, gainSpec, gainAttachment, 0.1, gainLabel, gainValueBox);
     gainSlider.setSkewFactorFromMidPoint(6.0);
-    addAndMakeVisible(gainSlider);
-    setUpLabel(gainLabel);
-    setUpValueBox(gainValueBox);
-
-    pitchSlider.addListener(this);
-    pitchSpec.makeSliderAttachment(pitchAttachment, processor.parameters, pitchSlider);
-    pitchSlider.setRange(pitchSpec.minimum, pitchSpec.maximum, 0.0001);
-    addAndMakeVisible(pitchSlider);
-    setUpLabel(pitchLabel);
-    setUpValueBox(pitchValueBox);
-
-    formantSlider.addListener(this);
-    formantSpec.makeSliderAttachment(formantAttachment, processor.parameters, formantSlider);
-    formantSlider.setRange(formantSpec.minimum, formantSpec.maximum, 0.0001);
-    addAndMakeVisible(formantSlider);
-    setUpLabel(formantLabel);
-    setUpValueBox(formantValueBox);
+    setUpControl(pitchSlider, pitchSpec, pitchAttachment, 0.0001, pitchLabel, pitchValueBox);
+    setUpControl(formantSlider, formantSpec, formantAttachment, 0.0001, formantLabel, formantValueBox);
 
     // Every press on a label, slider or box reaches mouseDown.
     addMouseListener(this, true);
@@ -78,6 +61,21 @@ SliderManager::SliderManager(int length, OrvendaleAudioProcessor& p) : sliderLen
 }
 
 SliderManager::~SliderManager() { removeMouseListener(this); }
+
+void SliderManager::setUpControl(juce::Slider& slider,
+                                 const ParameterSpec<float>& spec,
+                                 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                                 double interval,
+                                 juce::Label& label,
+                                 juce::TextEditor& box)
+{
+    slider.addListener(this);
+    spec.makeSliderAttachment(attachment, processor.parameters, slider);
+    slider.setRange(spec.minimum, std::max(spec.maximum, spec.minimum), interval);
+    addAndMakeVisible(slider);
+    setUpLabel(label);
+    setUpValueBox(box);
+}
 
 void SliderManager::setUpLabel(juce::Label& label)
 {

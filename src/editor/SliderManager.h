@@ -6,6 +6,8 @@
 #include <memory>
 
 class OrvendaleAudioProcessor;
+template <typename T>
+struct ParameterSpec;
 
 // The editor's left-hand column: the pitch and formant sliders with their
 // value boxes and the gain knob with its box. Beyond the host parameters each
@@ -49,6 +51,14 @@ public:
     std::function<juce::String(float)> valueText = percentText;
 
 private:
+    // The slider bound to its parameter (range from the parameter, the given
+    // interval), its label and its value box, all made visible.
+    void setUpControl(juce::Slider& slider,
+                      const ParameterSpec<float>& spec,
+                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment,
+                      double interval,
+                      juce::Label& label,
+                      juce::TextEditor& box);
     void setUpLabel(juce::Label& label);
     void setUpValueBox(juce::TextEditor& box);
     void pressValueBox(juce::TextEditor& box, juce::Slider& slider, bool left);

@@ -26,38 +26,55 @@ private:
 };
 } // namespace
 
-ValueTreeSliderAttachment::ValueTreeSliderAttachment(juce::ValueTree node, juce::Identifier propertyToFollow,
-                                                     juce::Slider* sliderToFollow)
-    : tree(std::move(node)), slider(sliderToFollow), property(std::move(propertyToFollow))
+ValueTreePropertyBinding::ValueTreePropertyBinding(juce::ValueTree node, juce::Identifier propertyToFollow)
+    : tree(std::move(node)), property(std::move(propertyToFollow))
 {
-    if (tree.hasProperty(property))
-        followTree();
-    else
-        tree.setProperty(property, slider->getValue(), undoManager);
-
-    tree.addListener(this);
-    slider->addListener(this);
 }
 
-ValueTreeSliderAttachment::~ValueTreeSliderAttachment()
-{
-    tree.removeListener(this);
-    slider->removeListener(this);
-}
+ValueTreePropertyBinding::~ValueTreePropertyBinding() { tree.removeListener(this); }
 
-void ValueTreeSliderAttachment::sliderValueChanged(juce::Slider* changed)
-{
-    const GuardScope scope(guard);
-    if (scope.wasTaken() && changed == slider)
-        tree.setProperty(property, slider->getValue(), undoManager);
-}
-
-void ValueTreeSliderAttachment::valueTreePropertyChanged(juce::ValueTree& changed,
-                                                         const juce::Identifier& changedProperty)
+void ValueTreePropertyBinding::valueTreePropertyChanged(juce::ValueTree& changed,
+                                                        const juce::Identifier& changedProperty)
 {
     const GuardScope scope(guard);
     if (scope.wasTaken() && changed == tree && changedProperty == property)
         followTree();
+}
+
+void ValueTreePropertyBinding::listenToTree() { tree.addListener(this); }
+
+bool ValueTreePropertyBinding::hasStoredValue() const { return tree.hasProperty(property); }
+
+juce::var ValueTreePropertyBinding::storedValue() const { return tree.getProperty(property); }
+
+void ValueTreePropertyBinding::store(const juce::var& value) { tree.setProperty(property, value, undoManager); }
+
+void ValueTreePropertyBinding::storeFromControl(const juce::var& value)
+{
+    const GuardScope scope(guard);
+    if (scope.wasTaken())
+        store(value);
+}
+
+ValueTreeSliderAttachment::ValueTreeSliderAttachment(juce::ValueTree node, juce::Identifier propertyToFollow,
+                                                     juce::Slider* sliderToFollow)
+    : ValueTreePropertyBinding(std::move(node), std::move(propertyToFollow)), slider(sliderToFollow)
+{
+    if (hasStoredValue())
+        followTree();
+    else
+        store(slider->getValue());
+
+    listenToTree();
+    slider->addListener(this);
+}
+
+ValueTreeSliderAttachment::~ValueTreeSliderAttachment() { slider->removeListener(this); }
+
+void ValueTreeSliderAttachment::sliderValueChanged(juce::Slider* changed)
+{
+    if (changed == slider)
+        storeFromControl(slider->getValue());
 }
 
 void ValueTreeSliderAttachment::followTree()
@@ -66,45 +83,37 @@ void ValueTreeSliderAttachment::followTree()
     // message loop, and its value is then written back as a double. A value
     // that is no number at all (NaN would pass the slider's range snapping)
     // is replaced by the slider's.
-    const auto value = static_cast<double>(tree.getProperty(property));
+    const auto value = static_cast<double>(storedValue());
     if (std::isfinite(value))
         slider->setValue(value, juce::sendNotificationAsync);
     else
-        tree.setProperty(property, slider->getValue(), undoManager);
+        store(slider->getValue());
 }
 
 ValueTreeButtonAttachment::ValueTreeButtonAttachment(juce::ValueTree node, juce::Identifier propertyToFollow,
                                                      juce::Button* buttonToFollow)
-    : tree(std::move(node)), button(buttonToFollow), property(std::move(propertyToFollow))
+    : ValueTreePropertyBinding(std::move(node), std::move(propertyToFollow)), button(buttonToFollow)
 {
-    if (tree.hasProperty(property))
-        button->setToggleState(static_cast<bool>(tree.getProperty(property)), juce::dontSendNotification);
+    if (hasStoredValue())
+        button->setToggleState(static_cast<bool>(storedValue()), juce::dontSendNotification);
     else
-        tree.setProperty(property, button->getToggleState(), undoManager);
+        store(button->getToggleState());
 
-    tree.addListener(this);
+    listenToTree();
     button->addListener(this);
 }
 
-ValueTreeButtonAttachment::~ValueTreeButtonAttachment()
-{
-    tree.removeListener(this);
-    button->removeListener(this);
-}
+ValueTreeButtonAttachment::~ValueTreeButtonAttachment() { button->removeListener(this); }
 
 void ValueTreeButtonAttachment::buttonClicked(juce::Button* clicked)
 {
-    const GuardScope scope(guard);
-    if (scope.wasTaken() && clicked == button)
-        tree.setProperty(property, button->getToggleState(), undoManager);
+    if (clicked == button)
+        storeFromControl(button->getToggleState());
 }
 
-void ValueTreeButtonAttachment::valueTreePropertyChanged(juce::ValueTree& changed,
-                                                         const juce::Identifier& changedProperty)
+void ValueTreeButtonAttachment::followTree()
 {
-    const GuardScope scope(guard);
     // The button delivers its click at once, while the flag is still held,
     // so the stored value keeps its kind.
-    if (scope.wasTaken() && changed == tree && changedProperty == property)
-        button->setToggleState(static_cast<bool>(tree.getProperty(property)), juce::sendNotificationSync);
+    button->setToggleState(static_cast<bool>(storedValue()), juce::sendNotificationSync);
 }
