@@ -162,16 +162,12 @@ TEST(ConfigWithTheEditor, ClosingTheEditorWithTheWindowOpenRebuildsNothing)
     processor.prepareToPlay(48000.0, 256);
     RebuildCounter count(processor);
     {
-        auto editor = std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditor());
-        auto* ours = dynamic_cast<OrvendaleAudioProcessorEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        windowtest::pump();
+        const auto editor = showEditor(processor);
+        ASSERT_NE(editor, nullptr);
 
-        windowtest::clickThroughPeer(ours->windowManager.configButton);
-        ASSERT_NE(ours->windowManager.configWindow, nullptr);
-        ours->windowManager.configWindow->content->qualityLine.control->setValue(2.0, juce::sendNotificationSync);
+        windowtest::clickThroughPeer(editor->windowManager.configButton);
+        ASSERT_NE(editor->windowManager.configWindow, nullptr);
+        editor->windowManager.configWindow->content->qualityLine.control->setValue(2.0, juce::sendNotificationSync);
         windowtest::pump(50);
     }
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0);

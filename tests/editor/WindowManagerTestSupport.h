@@ -1,8 +1,9 @@
 #pragma once
 
-// The window buttons on a real window, clicked through the window system's
-// entry, with the engine rebuilds counted from then on.
+// The window buttons on real windows: on their own, with the engine rebuilds
+// counted, or in the processor's editor.
 
+#include "editor/OrvendaleAudioProcessorEditor.h"
 #include "editor/WindowManager.h"
 #include "processor/OrvendaleAudioProcessor.h"
 #include "support/ProcessorTestSupport.h"
@@ -12,6 +13,8 @@
 
 #include <memory>
 
+// The buttons on a window, clicked through the window system's entry, with
+// the engine rebuilds counted from then on.
 struct WindowManagerOnScreen : testing::Test
 {
     void SetUp() override
@@ -38,3 +41,18 @@ struct WindowManagerOnScreen : testing::Test
     std::unique_ptr<WindowManager> manager;
     std::unique_ptr<processortest::RebuildCounter> counter;
 };
+
+// The processor's own editor, made as the host makes it, on a window of its
+// own; null when the processor makes another editor.
+inline std::unique_ptr<OrvendaleAudioProcessorEditor> showEditor(OrvendaleAudioProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> made(processor.createEditor());
+    std::unique_ptr<OrvendaleAudioProcessorEditor> editor(dynamic_cast<OrvendaleAudioProcessorEditor*>(made.get()));
+    if (editor == nullptr)
+        return nullptr;
+    made.release();
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    windowtest::pump();
+    return editor;
+}

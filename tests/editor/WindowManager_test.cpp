@@ -102,25 +102,21 @@ TEST(EditorWithWindows, ClosingTheEditorWithTheAnalyzerWindowOpenLeavesNothingBe
     processor.setRateAndBufferSizeDetails(48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
     {
-        auto editor = std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditor());
-        auto* ours = dynamic_cast<OrvendaleAudioProcessorEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        windowtest::pump();
+        const auto editor = showEditor(processor);
+        ASSERT_NE(editor, nullptr);
         EXPECT_EQ(processor.listeners.size(), 3u);
 
-        windowtest::clickThroughPeer(ours->windowManager.analyzerButton);
-        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        windowtest::clickThroughPeer(editor->windowManager.analyzerButton);
+        ASSERT_NE(editor->windowManager.analyzerWindow, nullptr);
         windowtest::pump(100); // the window paints and its analyzer ticks
-        windowtest::clickThroughPeer(*ours->windowManager.analyzerWindow->getCloseButton());
-        EXPECT_EQ(ours->windowManager.analyzerWindow, nullptr);
+        windowtest::clickThroughPeer(*editor->windowManager.analyzerWindow->getCloseButton());
+        EXPECT_EQ(editor->windowManager.analyzerWindow, nullptr);
         windowtest::pump();
 
-        windowtest::clickThroughPeer(ours->windowManager.analyzerButton);
-        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        windowtest::clickThroughPeer(editor->windowManager.analyzerButton);
+        ASSERT_NE(editor->windowManager.analyzerWindow, nullptr);
         processor.rebuildEngine(); // reopened: listeners unchanged
-        ASSERT_NE(ours->windowManager.analyzerWindow, nullptr);
+        ASSERT_NE(editor->windowManager.analyzerWindow, nullptr);
         EXPECT_EQ(processor.listeners.size(), 3u);
         windowtest::pump(100);
     }
