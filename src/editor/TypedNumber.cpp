@@ -1,29 +1,13 @@
 #include "editor/TypedNumber.h"
 
-#include <limits>
+#include "params/StateValueConversion.h"
 
 namespace
 {
 bool isDigit(juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 } // namespace
 
-int readLeadingInteger(const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-    constexpr juce::int64 limit = juce::int64 { std::numeric_limits<int>::max() } + 1;
-    juce::int64 magnitude = 0;
-    for (; isDigit(*p); ++p)
-        magnitude = std::min(limit, magnitude * 10 + static_cast<juce::int64>(*p - '0'));
-    const juce::int64 value = negative ? -magnitude : magnitude;
-    return static_cast<int>(juce::jlimit<juce::int64>(std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max(), value));
-}
+int readLeadingInteger(const juce::String& text) { return leadingIntegerSaturating(text, true); }
 
 double readLeadingDecimal(const juce::String& text)
 {
@@ -59,22 +43,21 @@ double readLeadingDecimal(const juce::String& text)
 
     if (*p == 'e' || *p == 'E')
     {
+        juce::String exponent = "e";
         ++p;
-        juce::String sign;
         if (*p == '-' || *p == '+')
         {
-            sign = juce::String::charToString(*p);
+            exponent << juce::String::charToString(*p);
             ++p;
         }
-        int exponent = 0;
         bool exponentDigits = false;
         for (; isDigit(*p); ++p)
         {
-            exponent = std::min(9999, exponent * 10 + static_cast<int>(*p - '0'));
+            exponent << juce::String::charToString(*p);
             exponentDigits = true;
         }
         if (exponentDigits)
-            number << "e" << sign << exponent;
+            number << exponent;
     }
-    return number.getDoubleValue();
+    return withSaturatedExponent(number).getDoubleValue();
 }

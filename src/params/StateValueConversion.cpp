@@ -3,23 +3,25 @@
 #include <cmath>
 #include <limits>
 
+int leadingIntegerSaturating(const juce::String& text, bool acceptPlus)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative || (acceptPlus && *p == '+'))
+        ++p;
+    constexpr juce::int64 limit = juce::int64 { std::numeric_limits<int>::max() } + 1;
+    juce::int64 magnitude = 0;
+    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
+        magnitude = std::min(limit, magnitude * 10 + static_cast<juce::int64>(c - '0'));
+    const auto signedValue = negative ? -magnitude : magnitude;
+    return static_cast<int>(juce::jlimit<juce::int64>(std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max(), signedValue));
+}
+
 int toIntSaturating(const juce::var& value)
 {
     if (value.isString())
-    {
-        const auto text = value.toString();
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-        constexpr juce::int64 limit = juce::int64 { std::numeric_limits<int>::max() } + 1;
-        juce::int64 magnitude = 0;
-        for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
-            magnitude = std::min(limit, magnitude * 10 + static_cast<juce::int64>(c - '0'));
-        const auto signedValue = negative ? -magnitude : magnitude;
-        return static_cast<int>(juce::jlimit<juce::int64>(std::numeric_limits<int>::min(),
-                                                          std::numeric_limits<int>::max(), signedValue));
-    }
+        return leadingIntegerSaturating(value.toString(), false);
     if (value.isDouble())
         return truncateToInt(static_cast<double>(value));
     if (value.isInt64())
@@ -82,15 +84,11 @@ bool isDecimalNumber(const juce::String& text)
 }
 } // namespace
 
-namespace
-{
-// The text with an overlong exponent digit run replaced by 9999; empty when
-// it needs no change.
-std::optional<juce::String> withSaturatedExponent(const juce::String& text)
+juce::String withSaturatedExponent(const juce::String& text)
 {
     const int e = text.indexOfAnyOf("eE");
     if (e < 0)
-        return std::nullopt;
+        return text;
     int start = e + 1;
     if (start < text.length() && (text[start] == '+' || text[start] == '-'))
         ++start;
@@ -101,10 +99,9 @@ std::optional<juce::String> withSaturatedExponent(const juce::String& text)
     while (end < text.length() && text[end] >= '0' && text[end] <= '9')
         ++end;
     if (end - firstSignificant <= 4)
-        return std::nullopt;
+        return text;
     return text.substring(0, start) + "9999" + text.substring(end);
 }
-} // namespace
 
 std::optional<double> parseFiniteNumber(const juce::var& value)
 {
@@ -118,7 +115,7 @@ std::optional<double> parseFiniteNumber(const juce::var& value)
             return std::nullopt;
         // Text that did not come through a loaded state may still carry an
         // exponent too long for JUCE's parser.
-        number = withSaturatedExponent(text).value_or(text).getDoubleValue();
+        number = withSaturatedExponent(text).getDoubleValue();
     }
     else
         return std::nullopt;
@@ -140,7 +137,7 @@ std::unique_ptr<juce::XmlElement> copyWithSaturatedExponents(const juce::XmlElem
         if (copy->hasAttribute(name))
             continue;
         const auto value = source.getAttributeValue(i);
-        copy->setAttribute(name, withSaturatedExponent(value).value_or(value));
+        copy->setAttribute(name, withSaturatedExponent(value));
     }
     for (auto* child = source.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         copy->addChildElement(copyWithSaturatedExponents(*child).release());

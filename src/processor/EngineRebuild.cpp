@@ -33,12 +33,11 @@ void OrvendaleAudioProcessor::rebuildEngine()
     // Measuring the engine's FFT plans takes long the first time; done here,
     // while the running engine keeps working, the construction under the
     // lock finds them ready.
-    VoiceEngine::measurePlans(makeEngineSettings(parameters, invisibleValueTree, blockSize, sampleRate));
+    const auto settings = makeEngineSettings(parameters, invisibleValueTree, blockSize, sampleRate);
+    VoiceEngine::measurePlans(settings);
 
     {
         std::lock_guard<std::mutex> lock(engineMutex);
-        const auto settings = makeEngineSettings(parameters, invisibleValueTree, blockSize, sampleRate);
-
         auto fresh = std::make_unique<VoiceEngine>(settings, waveShaper.get());
         engine = std::move(fresh);
         engine->detector.peakCountLimit = readSetting(invisibleValueTree, zerocrossThresholdTreeSpec);
