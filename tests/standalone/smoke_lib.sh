@@ -74,7 +74,8 @@ smoke_start_jack() {
   local rate=${1:-48000} period=${2:-256}
   # A private server name keeps other JACK users on this machine out of the
   # way; a fixed one lets JACK take back the slot of a server that died.
-  export JACK_DEFAULT_SERVER="tessivox-$SMOKE_NAME"
+  # TESSIVOX_JACK_PREFIX keeps checkouts tested side by side apart.
+  export JACK_DEFAULT_SERVER="tessivox-${TESSIVOX_JACK_PREFIX:-}$SMOKE_NAME"
   export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
   # JACK allows a few servers per user at a time: wait for a free slot when
   # other runs hold them all.
