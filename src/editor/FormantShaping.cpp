@@ -112,6 +112,8 @@ void FormantShaping::createWaveEditor()
     waveEditor = std::make_unique<LocalWaveEditor>(*processor.waveShaper);
     waveEditor->pimpl->paintMethod = std::make_unique<CustomWaveEditorPaintMethod>(getLookAndFeel());
     addAndMakeVisible(*waveEditor);
+    // A restored state or a new processor brings a curve of its own.
+    showNodeZeroOnSlider();
 }
 
 void FormantShaping::removeWaveEditor()
@@ -165,15 +167,17 @@ void FormantShaping::paint(juce::Graphics& g)
     g.fillRect(area.getX(), waveEditor->getY() + 8, area.getWidth(), area.getHeight());
 }
 
-void FormantShaping::curveChanged() {}
+void FormantShaping::curveChanged() { showNodeZeroOnSlider(); }
 
-void FormantShaping::curveEdited()
+void FormantShaping::curveEdited() { showNodeZeroOnSlider(); }
+
+void FormantShaping::showNodeZeroOnSlider()
 {
     if (processor.waveShaper == nullptr || sliderManager == nullptr)
         return;
     const float y0 = processor.waveShaper->getPoint(0).y;
     auto& slider = sliderManager->formantSlider;
-    slider.setValue(slider.proportionOfLengthToValue(1.0 - static_cast<double>(y0)), juce::dontSendNotification);
+    sliderManager->showFormantSilently(slider.proportionOfLengthToValue(1.0 - static_cast<double>(y0)));
 }
 
 bool FormantShaping::isEditing() { return false; }

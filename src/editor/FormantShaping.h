@@ -30,7 +30,7 @@ public:
 
 // The editor's upper right-hand panel: the formant-shaping curve under its
 // caption. The curve editor is dropped before every engine rebuild and made
-// anew after it; the formant slider follows node 0 while the user edits.
+// anew after it; the formant slider shows node 0 whenever the curve changes.
 class FormantShaping : public juce::Component,
                        public OrvendaleAudioProcessor::ProcessorListener,
                        public auxkit::WaveShaper<float>::Listener
@@ -68,5 +68,8 @@ public:
     std::unique_ptr<LocalWaveEditor> waveEditor;
 
 private:
+    // The formant slider shows node 0 without telling anybody.
+    void showNodeZeroOnSlider();
+
     JUCE_DECLARE_NON_COPYABLE(FormantShaping)
 };

@@ -31,6 +31,29 @@ float ratioToNormalised(float ratio)
         return 0.0f;
     return t;
 }
+
+// The step of the slider nearest to the value whose text reads `wanted`. The
+// slider keeps whole steps of its interval and the texts cut the fraction off,
+// so the step nearest a typed number may read one less. Without such a step
+// close by (a number out of range), the value itself.
+double stepReadingAs(const juce::Slider& slider, double value, const juce::String& wanted,
+                     juce::String (*text)(float))
+{
+    const double start = slider.getMinimum();
+    const double interval = slider.getInterval();
+    if (! (interval > 0.0))
+        return value;
+    const double nearest = std::floor((value - start) / interval + 0.5);
+    for (int distance = 0; distance <= 4; ++distance)
+        for (const int direction : { 1, -1 })
+        {
+            const double step = juce::jlimit(start, slider.getMaximum(),
+                                             start + interval * (nearest + direction * distance));
+            if (text(static_cast<float>(step)) == wanted)
+                return step;
+        }
+    return value;
+}
 } // namespace
 
 juce::String SliderManager::percentText(float value) { return percentValueText(value); }
@@ -104,6 +127,13 @@ void SliderManager::updateValueLabels()
     formantValueBox.setText(valueText(static_cast<float>(formantSlider.getValue())), true);
 }
 
+void SliderManager::showFormantSilently(double value)
+{
+    formantSlider.setValue(value, juce::dontSendNotification);
+    if (formantValueBox.isReadOnly())
+        formantValueBox.setText(valueText(static_cast<float>(formantSlider.getValue())), true);
+}
+
 void SliderManager::resized()
 {
     const int w = getWidth();
@@ -158,6 +188,7 @@ void SliderManager::paint(juce::Graphics& g)
 void SliderManager::mouseDown(const juce::MouseEvent& event)
 {
     const bool left = event.mods.isLeftButtonDown();
+    boxOpenedByPress = nullptr;
 
     // A press on either label switches both boxes between percent and cents,
     // but never under an open box's typing.
@@ -175,14 +206,15 @@ void SliderManager::mouseDown(const juce::MouseEvent& event)
 
     if (left && gainValueBox.isMouseButtonDown(true))
     {
-        const float gain = processor.parameters.getRawParameterValue(juce::String(gainSpec.id))->load();
-        // The knob moves in tenths, but the parameter keeps a float that may
-        // lie just below the tenth (12.3 dB reads 12.299999): let that stand
-        // for the tenth itself before cutting the rest off.
-        const float shown = std::floor(10.0f * gain + 1.0e-3f) / 10.0f;
-        gainValueBox.setText(streamText(static_cast<double>(shown)), true);
-        gainValueBox.setReadOnly(false);
-        gainValueBox.grabKeyboardFocus();
+        if (gainValueBox.isReadOnly())
+        {
+            const float gain = processor.parameters.getRawParameterValue(juce::String(gainSpec.id))->load();
+            // The knob moves in tenths, but the parameter keeps a float that may
+            // lie just below the tenth (12.3 dB reads 12.299999): let that stand
+            // for the tenth itself before cutting the rest off.
+            const float shown = std::floor(10.0f * gain + 1.0e-3f) / 10.0f;
+            openValueBox(gainValueBox, streamText(static_cast<double>(shown)));
+        }
     }
     else if (! gainValueBox.isReadOnly())
     {
@@ -195,18 +227,44 @@ void SliderManager::pressValueBox(juce::TextEditor& box, juce::Slider& slider, b
 {
     if (left && box.isMouseButtonDown(true))
     {
-        // Opening, or opening again, shows the slider's value bare.
-        const float value = static_cast<float>(slider.getValue());
-        const float shown = showPercent ? normalisedToPercent(value) : ratioToCents(value);
-        box.setText(juce::String(truncateToInt(shown)), true);
-        box.setReadOnly(false);
-        box.grabKeyboardFocus();
+        // Opening shows the slider's value bare; in an open box the press
+        // places the caret.
+        if (box.isReadOnly())
+        {
+            const float value = static_cast<float>(slider.getValue());
+            const float shown = showPercent ? normalisedToPercent(value) : ratioToCents(value);
+            openValueBox(box, juce::String(truncateToInt(shown)));
+        }
     }
     else if (! box.isReadOnly())
     {
         commitRatioText(showPercent, box, slider);
         box.setReadOnly(true);
     }
+}
+
+void SliderManager::openValueBox(juce::TextEditor& box, const juce::String& text)
+{
+    box.setText(text, true);
+    box.setReadOnly(false);
+    box.grabKeyboardFocus();
+    box.selectAll();
+    boxOpenedByPress = &box;
+}
+
+// The box's own handling of the press that opened it would drop the
+// selection for a caret where the button went down.
+void SliderManager::mouseDrag(const juce::MouseEvent&)
+{
+    if (boxOpenedByPress != nullptr && ! boxOpenedByPress->isReadOnly())
+        boxOpenedByPress->selectAll();
+}
+
+void SliderManager::mouseUp(const juce::MouseEvent&)
+{
+    if (boxOpenedByPress != nullptr && ! boxOpenedByPress->isReadOnly())
+        boxOpenedByPress->selectAll();
+    boxOpenedByPress = nullptr;
 }
 
 void SliderManager::textEditorReturnKeyPressed(juce::TextEditor&)
@@ -231,18 +289,13 @@ void SliderManager::textEditorReturnKeyPressed(juce::TextEditor&)
 void SliderManager::commitRatioText(bool percent, juce::TextEditor& box, juce::Slider& slider)
 {
     const int typed = readLeadingInteger(box.getText());
-    float ratio;
-    if (percent)
-    {
-        ratio = static_cast<float>(typed) / 100.0f;
-        box.setText(juce::String(typed) + "%", true);
-    }
-    else
-    {
-        ratio = std::exp2(static_cast<float>(typed) / 1200.0f);
-        box.setText(juce::String(typed) + "cent", true);
-    }
-    slider.setValue(ratioToNormalised(ratio), juce::sendNotificationAsync);
+    const float ratio = percent ? static_cast<float>(typed) / 100.0f : std::exp2(static_cast<float>(typed) / 1200.0f);
+    const auto text = percent ? percentText : centsText;
+    const juce::String wanted = juce::String(typed) + (percent ? "%" : "cent");
+    slider.setValue(stepReadingAs(slider, ratioToNormalised(ratio), wanted, text), juce::sendNotificationAsync);
+    // The thumb is there already; its listeners hear of it later. A number
+    // out of range shows as the limit it was clamped to.
+    box.setText(text(static_cast<float>(slider.getValue())), true);
 }
 
 void SliderManager::commitGainText(juce::TextEditor& box, juce::Slider& slider)
@@ -330,7 +383,6 @@ void SliderManager::moveCurveWithFormant()
     // Limited: the slider shows where node 0 went; the parameter keeps the
     // value asked for.
     if (move != asked)
-        formantSlider.setValue(formantSlider.proportionOfLengthToValue(proportion + static_cast<double>(asked - move)),
-                               juce::dontSendNotification);
+        showFormantSilently(formantSlider.proportionOfLengthToValue(proportion + static_cast<double>(asked - move)));
     shaper.update();
 }

@@ -21,6 +21,8 @@ public:
     ~SliderManager() override;
 
     void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
     void sliderValueChanged(juce::Slider* slider) override;
@@ -32,6 +34,11 @@ public:
     static float ratioToCents(float value);
 
     void updateValueLabels();
+
+    // Puts the formant thumb at the value without telling the attachment or
+    // this panel, so the `formant` parameter keeps its value; a read-only box
+    // follows the thumb.
+    void showFormantSilently(double value);
 
     const int sliderLength;
     OrvendaleAudioProcessor& processor;
@@ -62,11 +69,15 @@ private:
     void setUpLabel(juce::Label& label);
     void setUpValueBox(juce::TextEditor& box);
     void pressValueBox(juce::TextEditor& box, juce::Slider& slider, bool left);
+    void openValueBox(juce::TextEditor& box, const juce::String& text);
     void commitRatioText(bool percent, juce::TextEditor& box, juce::Slider& slider);
     void commitGainText(juce::TextEditor& box, juce::Slider& slider);
     void moveCurveWithFormant();
 
     bool attached = false; // false while the attachments make their first update
+    // The box that the press in progress opened: its text stays selected
+    // until the button is released, so that typing replaces it.
+    juce::TextEditor* boxOpenedByPress = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(SliderManager)
 };

@@ -167,8 +167,8 @@ TEST(FormantShaping, LeavesTheProcessorAndTheCurveWhenDeleted)
     EXPECT_EQ(curveListenerCount(processor), 0u);
 }
 
-// A drag of node 0 moves the formant slider silently; its next move with
-// notification brings the parameter and the box back to it.
+// A drag of node 0 moves the formant slider and its box silently; the
+// slider's next move with notification brings the parameter back to it.
 TEST(FormantShaping, FormantSliderFollowsNodeZero)
 {
     WINDOW_REQUIRE_DISPLAY();
@@ -192,11 +192,79 @@ TEST(FormantShaping, FormantSliderFollowsNodeZero)
     EXPECT_NEAR(y0, 0.2f, 0.005f);
     EXPECT_NEAR(sliders.formantSlider.getValue(), 1.0 - y0, 1e-4);
     EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("formant")->load(), 0.5f);
-    EXPECT_EQ(sliders.formantValueBox.getText(), "100%");
+    EXPECT_EQ(sliders.formantValueBox.getText(), SliderManager::percentText(static_cast<float>(1.0f - y0)));
 
     sliders.formantSlider.setValue(0.6, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("formant")->load(), 0.6f);
     EXPECT_EQ(sliders.formantValueBox.getText(), "120%");
     EXPECT_NEAR(processor.waveShaper->getPoint(0).y, 0.4f, 1e-5f);
+}
+
+std::vector<CurveNodeData> twoNodes(float y0, float y1)
+{
+    return { { true, false, true, 0.0f, y0, false, true, true, 0.5f, 0.5f },
+             { true, false, true, 1.0f, y1, false, true, true, 0.5f, 0.5f } };
+}
+
+float formantParameter(OrvendaleAudioProcessor& processor)
+{
+    return processor.parameters.getRawParameterValue("formant")->load();
+}
+
+// A restart: the state saved with node 0 moved and the `formant` parameter
+// left alone comes back in a new processor and editor. The slider shows node
+// 0, through an engine rebuild too, so that its first step moves the curve by
+// that step alone.
+TEST(FormantShaping, FormantSliderShowsNodeZeroOfARestoredCurve)
+{
+    juce::MemoryBlock saved;
+    {
+        OrvendaleAudioProcessor before;
+        OrvendaleAudioProcessorEditor editor(before);
+        before.waveShaper->setPoints(twoNodes(0.25f, 0.5f));
+        before.getStateInformation(saved);
+    }
+    OrvendaleAudioProcessor processor;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    OrvendaleAudioProcessorEditor editor(processor);
+    auto& sliders = editor.sliderManager;
+    EXPECT_NEAR(sliders.formantSlider.getValue(), 0.75, 1e-9);
+    EXPECT_EQ(sliders.formantValueBox.getText(), "150%");
+    EXPECT_FLOAT_EQ(formantParameter(processor), 0.5f);
+
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    EXPECT_NEAR(sliders.formantSlider.getValue(), 0.75, 1e-9);
+
+    sliders.formantSlider.setValue(0.7501, juce::sendNotificationSync);
+    EXPECT_NEAR(processor.waveShaper->getPoint(0).y, 0.2499f, 1e-6f);
+    EXPECT_NEAR(processor.waveShaper->getPoint(1).y, 0.4999f, 1e-6f);
+    EXPECT_NEAR(formantParameter(processor), 0.7501f, 1e-6f);
+    EXPECT_EQ(sliders.formantValueBox.getText(), "150%");
+}
+
+// A state loaded into an open editor: its `formant` parameter reaches the
+// slider first and moves the old curve, then its curve arrives; the slider
+// ends on the loaded node 0 and the loaded curve stays as it was saved.
+TEST(FormantShaping, FormantSliderShowsNodeZeroOfALoadedState)
+{
+    juce::MemoryBlock saved;
+    {
+        OrvendaleAudioProcessor source;
+        source.parameters.getParameter("formant")->setValueNotifyingHost(0.55f);
+        source.waveShaper->setPoints(twoNodes(0.4f, 0.3f));
+        source.getStateInformation(saved);
+    }
+    OrvendaleAudioProcessor processor;
+    OrvendaleAudioProcessorEditor editor(processor);
+    auto& sliders = editor.sliderManager;
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    pump();
+
+    EXPECT_FLOAT_EQ(processor.waveShaper->getPoint(0).y, 0.4f);
+    EXPECT_FLOAT_EQ(processor.waveShaper->getPoint(1).y, 0.3f);
+    EXPECT_NEAR(sliders.formantSlider.getValue(), 0.6, 1e-6);
+    EXPECT_EQ(sliders.formantValueBox.getText(), "120%");
+    EXPECT_NEAR(formantParameter(processor), 0.55f, 1e-6f);
 }
 } // namespace

@@ -65,25 +65,27 @@ TEST(SliderManager, TypedValuesAreTakenOver)
         double start;           // the slider's value before the press
         const char* opensWith;  // the box's text once opened
         const char* typed;
-        bool reopen;            // press the open box again before Return
+        bool pressAgain;        // press the open box again before Return: the text stays
         const char* shown;      // right after Return
         double value;           // the slider once the notification ran
         const char* settled;    // the box once the notification ran
     };
     const Case cases[] = {
         { "percent", pitch, false, 0.5, "100", "150", false, "150%", 0.75, "150%" },
-        { "percent above the range", pitch, false, 0.5, "100", "300", false, "300%", 1.0, "200%" },
-        { "percent below the range", formant, false, 0.5, "100", "20", false, "20%", 0.0, "50%" },
-        { "percent, no number", pitch, false, 0.75, "150", "abc", false, "0%", 0.0, "50%" },
+        { "percent above the range", pitch, false, 0.5, "100", "300", false, "200%", 1.0, "200%" },
+        { "percent above the range, slider already at the top", pitch, false, 1.0, "200", "300", false, "200%", 1.0, "200%" },
+        { "percent below the range", formant, false, 0.5, "100", "20", false, "50%", 0.0, "50%" },
+        { "percent, no number", pitch, false, 0.75, "150", "abc", false, "50%", 0.0, "50%" },
         { "percent, a number and more", pitch, false, 0.5, "100", " 125.9%", false, "125%", 0.625, "125%" },
-        { "percent overflowing atoi", pitch, false, 0.5, "100", "99999999999", false, "2147483647%", 1.0, "200%" },
-        { "percent overflowing atoi, negative", pitch, false, 0.5, "100", "-99999999999", false, "-2147483648%", 0.0, "50%" },
+        { "percent overflowing atoi", pitch, false, 0.5, "100", "99999999999", false, "200%", 1.0, "200%" },
+        { "percent overflowing atoi, negative", pitch, false, 0.5, "100", "-99999999999", false, "50%", 0.0, "50%" },
         { "cents", pitch, true, 0.5, "0", "-1200", false, "-1200cent", 0.0, "-1200cent" },
         { "cents, top", formant, true, 0.5, "0", "1200", false, "1200cent", 1.0, "1200cent" },
         { "cents, opened at 0.75", pitch, true, 0.75, "701", "701", false, "701cent", 0.7496, "701cent" },
         { "cents, no number", pitch, true, 0.5, "0", "abc", false, "0cent", 0.5, "0cent" },
-        { "cents overflowing atoi", pitch, true, 0.5, "0", "99999999999", false, "2147483647cent", 1.0, "1200cent" },
-        { "cents overflowing atoi, negative", formant, true, 0.5, "0", "-99999999999", false, "-2147483648cent", 0.0, "-1200cent" },
+        { "cents overflowing atoi", pitch, true, 0.5, "0", "99999999999", false, "1200cent", 1.0, "1200cent" },
+        { "cents overflowing atoi, negative", formant, true, 0.5, "0", "-99999999999", false, "-1200cent", 0.0, "-1200cent" },
+        { "cents, the step nearest reads one less", pitch, true, 0.5, "0", "-500", false, "-500cent", 0.2491, "-500cent" },
         { "gain", gain, false, 0.0, "0", "12.34", false, "12.34dB", 12.3, "12.3dB" },
         { "gain opened at 12.3", gain, false, 12.3, "12.3", "12.3", false, "12.3dB", 12.3, "12.3dB" },
         { "gain opened at -6", gain, false, -6.0, "-6", "0", false, "0dB", 0.0, "0.0dB" },
@@ -96,8 +98,8 @@ TEST(SliderManager, TypedValuesAreTakenOver)
         { "gain, inf", gain, false, 0.0, "0", "inf", false, "infdB", 30.0, "30.0dB" },
         { "gain, -inf", gain, false, 0.0, "0", "-inf", false, "-infdB", -6.0, "-6.0dB" },
         { "gain, nan keeps the knob", gain, false, 7.0, "7", "nan", false, "7.0dB", 7.0, "7.0dB" },
-        { "open box replaced: pitch", pitch, false, 0.75, "150", "180", true, "150%", 0.75, "150%" },
-        { "open box replaced: gain", gain, false, 12.3, "12.3", "25", true, "12.3dB", 12.3, "12.3dB" },
+        { "open box pressed again: pitch", pitch, false, 0.75, "150", "180", true, "180%", 0.9, "180%" },
+        { "open box pressed again: gain", gain, false, 12.3, "12.3", "25", true, "25dB", 25.0, "25.0dB" },
     };
 
     for (const auto& c : cases)
@@ -123,10 +125,11 @@ TEST(SliderManager, TypedValuesAreTakenOver)
         EXPECT_EQ(box.getText(), c.opensWith);
 
         box.setText(c.typed);
-        if (c.reopen)
+        if (c.pressAgain)
         {
             mouse.click(box);
-            EXPECT_EQ(box.getText(), c.opensWith);
+            EXPECT_FALSE(box.isReadOnly());
+            EXPECT_EQ(box.getText(), c.typed);
         }
         // What the box's Return key calls (the box posts it to itself first).
         s.textEditorReturnKeyPressed(box);
@@ -167,6 +170,85 @@ struct SliderManagerOnScreen : testing::Test
     SliderManager& s = panel.sliders;
     std::unique_ptr<DesktopMouse> mouse;
 };
+
+// The sliders keep steps of 0.0001 and the texts cut the fraction off; still
+// every whole number in range comes back as typed, in both units and boxes,
+// and the slider stands within two steps of the exact value.
+TEST_F(SliderManagerOnScreen, EveryWholeNumberInRangeReadsBackAsTyped)
+{
+    struct Unit
+    {
+        bool cents;
+        int lowest, highest;
+        const char* name;
+    };
+    for (const Unit unit : { Unit { false, 50, 200, "%" }, Unit { true, -1200, 1200, "cent" } })
+    {
+        if (unit.cents == s.showPercent)
+            mouse->click(s.pitchLabel);
+        ASSERT_EQ(s.showPercent, ! unit.cents);
+        for (auto* box : { &s.pitchValueBox, &s.formantValueBox })
+        {
+            auto& slider = box == &s.pitchValueBox ? s.pitchSlider : s.formantSlider;
+            const char* id = box == &s.pitchValueBox ? "pitch" : "formant";
+            int wrong = 0;
+            for (int n = unit.lowest; n <= unit.highest; ++n)
+            {
+                typeInto(*box, juce::String(n).toRawUTF8());
+                s.textEditorReturnKeyPressed(*box);
+                const juce::String wanted = juce::String(n) + unit.name;
+                const juce::String shown = box->getText();
+                pump(1);
+                const double ratio = unit.cents ? std::exp2(n / 1200.0) : n / 100.0;
+                const double exact = ratio < 1.0 ? ratio - 0.5 : (ratio - 1.0) * 0.5 + 0.5;
+                const bool right = shown == wanted && box->getText() == wanted
+                                   && std::abs(slider.getValue() - exact) <= 2.0e-4 + 1e-9
+                                   && std::abs(parameterValue(panel.processor, id) - slider.getValue()) < 1e-6;
+                if (! right && ++wrong <= 5)
+                    ADD_FAILURE() << id << " typed " << n << unit.name << ": shown " << shown << ", then "
+                                  << box->getText() << ", slider " << slider.getValue() << " for " << exact;
+            }
+            EXPECT_EQ(wrong, 0) << id << " in " << unit.name;
+        }
+    }
+}
+
+// A press opens a box with its text selected, so typing replaces it, even
+// when the press drags across the box; in an open box a press places the
+// caret.
+TEST_F(SliderManagerOnScreen, AnOpenedBoxHasItsTextSelected)
+{
+    s.gainSlider.setValue(12.3, juce::sendNotificationSync);
+    pump();
+    for (auto* box : { &s.pitchValueBox, &s.formantValueBox, &s.gainValueBox })
+    {
+        const auto b = box->getBounds().toFloat();
+        if (box == &s.formantValueBox)
+        {
+            mouse->press({ b.getX() + 5.0f, b.getCentreY() }, juce::ModifierKeys::leftButtonModifier);
+            mouse->drag({ b.getCentreX(), b.getCentreY() }, juce::ModifierKeys::leftButtonModifier);
+            mouse->release({ b.getCentreX(), b.getCentreY() });
+        }
+        else
+            mouse->click(*box);
+        ASSERT_FALSE(box->isReadOnly());
+        EXPECT_EQ(box->getHighlightedRegion(), juce::Range<int>(0, box->getTotalNumChars())) << box->getText();
+
+        for (const char c : { '1', '2' })
+            box->keyPressed(juce::KeyPress(c, {}, c));
+        EXPECT_EQ(box->getText(), "12");
+
+        // The text stands centred: a press at the box's left edge puts the
+        // caret before it.
+        mouse->click({ b.getX() + 2.0f, b.getCentreY() });
+        EXPECT_FALSE(box->isReadOnly());
+        EXPECT_TRUE(box->getHighlightedRegion().isEmpty());
+        EXPECT_EQ(box->getCaretPosition(), 0);
+        box->keyPressed(juce::KeyPress('9', {}, '9'));
+        EXPECT_EQ(box->getText(), "912");
+        s.textEditorReturnKeyPressed(*box);
+    }
+}
 
 TEST_F(SliderManagerOnScreen, LabelsSwitchBothBoxesBetweenPercentAndCents)
 {
@@ -296,9 +378,9 @@ TEST(SliderManager, FormantSliderMovesTheCurveWithinItsLimits)
         EXPECT_NEAR(shaper.getPoint(0).y, c.y0After, 1e-6);
         EXPECT_NEAR(shaper.getPoint(1).y, c.y1After, 1e-6);
         EXPECT_NEAR(s.formantSlider.getValue(), c.sliderShows, 1e-4);
-        // The parameter and the box keep the value asked for.
+        // The parameter keeps the value asked for; the box shows the thumb.
         EXPECT_NEAR(parameterValue(panel.processor, "formant"), c.to, 1e-6);
-        EXPECT_EQ(s.formantValueBox.getText(), SliderManager::percentText(static_cast<float>(c.to)));
+        EXPECT_EQ(s.formantValueBox.getText(), SliderManager::percentText(static_cast<float>(c.sliderShows)));
     }
 }
 } // namespace
