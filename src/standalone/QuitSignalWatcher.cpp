@@ -44,7 +44,7 @@ QuitSignalWatcher::QuitSignalWatcher(std::function<void()> onQuitRequested) : on
         action.sa_handler = onQuitSignal;
         sigemptyset(&action.sa_mask);
         // The kernel restores the default on delivery: a second signal ends the program.
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
         sigaction(watchedSignals[i], &action, &previousActions[i]);
 #else
         // std::signal restores the default on delivery as well.

@@ -16,7 +16,7 @@ namespace
 // Closes the descriptor whichever way the read ends.
 struct Descriptor
 {
-    explicit Descriptor(int fd) : fd(fd) {}
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
     ~Descriptor()
     {
         if (fd >= 0)

@@ -32,7 +32,9 @@ TEST(AnalyzerWindowContent, F0LinePositionOnTheLogAxis)
         float x = 0.0f;
         ASSERT_EQ(AnalyzerWindow::ContentComponent::f0LineX(c.f0, axis, 640, x), c.drawn) << c.f0;
         if (c.drawn)
+        {
             EXPECT_NEAR(x, c.x, 0.01f) << c.f0;
+        }
     }
     float x = 0.0f;
     EXPECT_FALSE(AnalyzerWindow::ContentComponent::f0LineX(100.0f, { 2.0f, 2.0f }, 640, x)) << "an empty axis";

@@ -106,7 +106,7 @@ TEST(ProcessorState, LengthFieldBeyondTheDataStillRestoresCompleteXml)
     changeEverything(source);
     const auto text = xmlTextOf(stateOf(source));
 
-    for (const int64_t length : { int64_t { 0x7fffffff }, int64_t { text.getNumBytesAsUTF8() + 100 } })
+    for (const int64_t length : { int64_t { 0x7fffffff }, static_cast<int64_t>(text.getNumBytesAsUTF8() + 100) })
     {
         OrvendaleAudioProcessor target;
         load(target, makeBlock(text, length));
@@ -160,7 +160,6 @@ TEST(ProcessorState, BadBlocksChangeNothing)
     changeEverything(reference);
     const auto good = stateOf(reference);
     const auto text = xmlTextOf(good);
-    const auto utf8 = text.toUTF8();
 
     auto bytesOf = [](const juce::MemoryBlock& block, size_t size) {
         return juce::MemoryBlock(block.getData(), std::min(size, block.getSize()));
@@ -186,7 +185,7 @@ TEST(ProcessorState, BadBlocksChangeNothing)
         { "negative length", makeBlock(text, 0x80000000u) },
         { "huge length, truncated XML", bytesOf(makeBlock(text, 0xffffffffu - 1u), 8 + 200) },
         { "truncated XML", bytesOf(good, good.getSize() / 2) },
-        { "length cuts the XML", makeBlock(text, text.getNumBytesAsUTF8() - 12) },
+        { "length cuts the XML", makeBlock(text, static_cast<int64_t>(text.getNumBytesAsUTF8()) - 12) },
         { "not XML", makeBlock("this is not a state") },
         { "binary garbage", juce::MemoryBlock(garbage, sizeof garbage) },
         { "another product", makeBlock(text.replace("Tessivox TessivoxVersion", "Otherproduct TessivoxVersion")

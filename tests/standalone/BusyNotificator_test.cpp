@@ -98,13 +98,13 @@ TEST_F(BusyNoticeTest, HintFollowsTheDeviceFigures)
     };
     for (const auto& c : cases)
     {
-        Notification strip;
-        auto stripHandle = strip.getHandle();
+        Notification ownStrip;
+        auto stripHandle = ownStrip.getHandle();
         CustomStandalonePluginHolder::BusyNotificator own(&stripHandle, &monitor, {});
         overload(c.rate, c.buffer, 5);
         own.timerCallback();
         own.timerCallback();
-        const auto& entries = strip.getPImpl().data.entries;
+        const auto& entries = ownStrip.getPImpl().data.entries;
         ASSERT_EQ(entries.size(), 1u) << c.rate << "/" << c.buffer;
         EXPECT_EQ(entries[0].text, c.text) << c.rate << "/" << c.buffer;
     }

@@ -321,9 +321,11 @@ TEST_F(HolderSettingsTest, ASetUpNamingNoDeviceIsNotKept)
     }
     const auto stored = settings->getXmlValue("audioSetup");
     if (stored != nullptr)
+    {
         EXPECT_TRUE(stored->getStringAttribute("audioOutputDeviceName").isNotEmpty()
                     || stored->getStringAttribute("audioInputDeviceName").isNotEmpty())
             << stored->toString();
+    }
 }
 
 TEST_F(HolderSettingsTest, LastStateFileFallsBackToDocuments)

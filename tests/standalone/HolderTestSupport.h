@@ -21,6 +21,7 @@ public:
     const juce::String getName() const override { return "Probe"; }
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         inputPeak = buffer.getMagnitude(0, 0, buffer.getNumSamples());
