@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The editor in the real program: its layout on the screen, and a curve node
-# dragged with the mouse that ends up in the saved state. Leaves a screenshot
-# of the editor (editor.png) among the artifacts.
+# The editor in the real program: its layout on the screen, a curve node
+# dragged with the mouse that ends up in the saved state, the Formant slider
+# on that node after a restart, and a value typed into a box. Leaves
+# screenshots of the editor (editor.png, restarted.png, clicked.png,
+# opened.png, typed.png) among the artifacts.
 source "$(dirname "$0")/smoke_lib.sh" "$@"
 
 smoke_start_display
@@ -43,7 +45,7 @@ smoke_screenshot screen-dragged >/dev/null
 smoke_app_running || fail "the program ended during the drag"
 
 smoke_close
-python3 - "$SMOKE_SETTINGS" "$SMOKE_LIB_DIR" <<'PY' || fail "the saved curve does not show the drag"
+python3 - "$SMOKE_SETTINGS" "$SMOKE_LIB_DIR" "$SMOKE_WORK/dragged-y0" <<'PY' || fail "the saved curve does not show the drag"
 import sys, xml.etree.ElementTree as ET
 sys.path.insert(0, sys.argv[2])
 import smoke_state
@@ -52,8 +54,65 @@ curve = next(e for e in root.iter() if e.tag == "wave_shaper")
 y0, y1 = float(curve.get("wave_shaper0y")), float(curve.get("wave_shaper1y"))
 formant = next(float(p.get("value")) for p in root.iter("PARAM") if p.get("id") == "formant")
 print("saved curve: node 0 y = %.3f, node 1 y = %.3f; formant parameter %.3f" % (y0, y1, formant))
+open(sys.argv[3], "w").write(repr(y0))
 # (100 - 41) / 236 = 0.25; the other node stays, and the formant parameter
 # keeps its value (the slider follows the curve silently).
 sys.exit(0 if abs(y0 - 0.25) < 0.02 and abs(y1 - 0.5) < 1e-6 and abs(formant - 0.5) < 1e-6 else 1)
+PY
+
+# editor_shot NAME: the screen now, and the window's part of it as NAME.png
+editor_shot() {
+  shot=$(smoke_screenshot "screen-$1")
+  convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SMOKE_ARTIFACTS/$1.png"
+}
+# The triangle beside the formant thumb: editor (159, 41 + 236 (1 - value)).
+marker_at() { [ "$(brightness 159 "$1")" -gt 100 ] || fail "$2: no formant marker at editor y = $1"; }
+no_marker_at() { [ "$(brightness 159 "$1")" -lt 100 ] || fail "$2: a formant marker at editor y = $1"; }
+
+# Started again, the Formant slider shows node 0 (0.75, 150 %), not the
+# parameter (0.5).
+smoke_launch
+smoke_wait_playing
+sleep 1
+smoke_geometry
+EX=$(( X + border )) EY=$(( Y + HEIGHT - 480 - border ))
+editor_shot restarted
+marker_at 100 "after the restart"
+no_marker_at 159 "after the restart"
+
+# One click just above the thumb, at 0.775: the whole curve moves by that
+# click alone.
+smoke_click $(( EX - X + 135 )) $(( EY - Y + 94 ))
+sleep 0.5
+editor_shot clicked
+
+# A typed value: the Pitch box in cents opens with its text selected, so
+# typing replaces it; -500 cents reads back as typed.
+smoke_click $(( EX - X + 55 )) $(( EY - Y + 20 ))
+smoke_click $(( EX - X + 55 )) $(( EY - Y + 292 ))
+sleep 0.3
+editor_shot opened
+xdotool type --delay 50 -- "-500"
+xdotool key Return
+sleep 0.5
+editor_shot typed
+smoke_app_running || fail "the program ended while typing"
+
+smoke_close
+python3 - "$SMOKE_SETTINGS" "$SMOKE_LIB_DIR" "$SMOKE_WORK/dragged-y0" <<'PY' || fail "the saved state does not show the click and the typed value"
+import sys, xml.etree.ElementTree as ET
+sys.path.insert(0, sys.argv[2])
+import smoke_state
+root = ET.fromstring(smoke_state.block_xml(smoke_state.decode_base64(smoke_state.stored_value(sys.argv[1]))).rstrip("\0"))
+curve = next(e for e in root.iter() if e.tag == "wave_shaper")
+y0, y1 = float(curve.get("wave_shaper0y")), float(curve.get("wave_shaper1y"))
+params = {p.get("id"): float(p.get("value")) for p in root.iter("PARAM")}
+print("saved: node 0 y = %.4f, node 1 y = %.4f; formant %.4f, pitch %.4f" % (y0, y1, params["formant"], params["pitch"]))
+# Both nodes moved by one amount, node 0 to the slider; -500 cents is the
+# step 0.2491 (0.2492 would read -499cent).
+ok = abs(params["formant"] - 0.775) < 0.01 and abs(y0 - (1 - params["formant"])) < 0.002
+dragged = float(open(sys.argv[3]).read())
+ok = ok and abs((y1 - y0) - (0.5 - dragged)) < 1e-5 and abs(params["pitch"] - 0.2491) < 1e-6
+sys.exit(0 if ok else 1)
 PY
 smoke_pass
