@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/OrvendaleAudioProcessorEditor.h"
 #include "editor/SliderManager.h"
 
 #include "dsp/VoiceEngine.h"
@@ -173,9 +174,17 @@ struct SliderManagerOnScreen : testing::Test
 
 // The sliders keep steps of 0.0001 and the texts cut the fraction off; still
 // every whole number in range comes back as typed, in both units and boxes,
-// and the slider stands within two steps of the exact value.
-TEST_F(SliderManagerOnScreen, EveryWholeNumberInRangeReadsBackAsTyped)
+// with the slider within two steps of the exact value. In the whole editor,
+// where the formant slider also follows the curve that it moves.
+TEST(SliderManager, EveryWholeNumberInRangeReadsBackAsTyped)
 {
+    WINDOW_REQUIRE_DISPLAY();
+    OrvendaleAudioProcessor processor;
+    OrvendaleAudioProcessorEditor editor(processor);
+    DesktopMouse mouse(editor);
+    ASSERT_TRUE(mouse.ready());
+    auto& s = editor.sliderManager;
+
     struct Unit
     {
         bool cents;
@@ -185,7 +194,7 @@ TEST_F(SliderManagerOnScreen, EveryWholeNumberInRangeReadsBackAsTyped)
     for (const Unit unit : { Unit { false, 50, 200, "%" }, Unit { true, -1200, 1200, "cent" } })
     {
         if (unit.cents == s.showPercent)
-            mouse->click(s.pitchLabel);
+            mouse.click(s.pitchLabel);
         ASSERT_EQ(s.showPercent, ! unit.cents);
         for (auto* box : { &s.pitchValueBox, &s.formantValueBox })
         {
@@ -194,19 +203,23 @@ TEST_F(SliderManagerOnScreen, EveryWholeNumberInRangeReadsBackAsTyped)
             int wrong = 0;
             for (int n = unit.lowest; n <= unit.highest; ++n)
             {
-                typeInto(*box, juce::String(n).toRawUTF8());
+                mouse.click(*box);
+                box->setText(juce::String(n));
                 s.textEditorReturnKeyPressed(*box);
                 const juce::String wanted = juce::String(n) + unit.name;
                 const juce::String shown = box->getText();
                 pump(1);
                 const double ratio = unit.cents ? std::exp2(n / 1200.0) : n / 100.0;
                 const double exact = ratio < 1.0 ? ratio - 0.5 : (ratio - 1.0) * 0.5 + 0.5;
+                const double curve = 1.0 - static_cast<double>(processor.waveShaper->getPoint(0).y);
                 const bool right = shown == wanted && box->getText() == wanted
                                    && std::abs(slider.getValue() - exact) <= 2.0e-4 + 1e-9
-                                   && std::abs(parameterValue(panel.processor, id) - slider.getValue()) < 1e-6;
+                                   && std::abs(parameterValue(processor, id) - slider.getValue()) < 1e-6
+                                   && (box == &s.pitchValueBox || std::abs(curve - slider.getValue()) < 1e-6);
                 if (! right && ++wrong <= 5)
                     ADD_FAILURE() << id << " typed " << n << unit.name << ": shown " << shown << ", then "
-                                  << box->getText() << ", slider " << slider.getValue() << " for " << exact;
+                                  << box->getText() << ", slider " << slider.getValue() << " for " << exact
+                                  << ", curve " << curve;
             }
             EXPECT_EQ(wrong, 0) << id << " in " << unit.name;
         }
