@@ -44,17 +44,32 @@ sleep 0.5
 smoke_screenshot screen-dragged >/dev/null
 smoke_app_running || fail "the program ended during the drag"
 
-smoke_close
-python3 - "$SMOKE_SETTINGS" "$SMOKE_LIB_DIR" "$SMOKE_WORK/dragged-y0" <<'PY' || fail "the saved curve does not show the drag"
+# saved_state_check WHAT: runs the Python lines on standard input on the saved
+# state, with y0 and y1 (the curve's nodes), params (the parameters by id) and
+# kept (a file that keeps a value from one check to the next); fails with WHAT
+# unless they exit with 0
+saved_state_check() {
+  local prelude
+  prelude=$(cat <<'PY'
 import sys, xml.etree.ElementTree as ET
 sys.path.insert(0, sys.argv[2])
 import smoke_state
 root = ET.fromstring(smoke_state.block_xml(smoke_state.decode_base64(smoke_state.stored_value(sys.argv[1]))).rstrip("\0"))
 curve = next(e for e in root.iter() if e.tag == "wave_shaper")
 y0, y1 = float(curve.get("wave_shaper0y")), float(curve.get("wave_shaper1y"))
-formant = next(float(p.get("value")) for p in root.iter("PARAM") if p.get("id") == "formant")
+params = {p.get("id"): float(p.get("value")) for p in root.iter("PARAM")}
+kept = sys.argv[3]
+PY
+)
+  python3 -c "$prelude
+$(cat)" "$SMOKE_SETTINGS" "$SMOKE_LIB_DIR" "$SMOKE_WORK/kept" || fail "$1"
+}
+
+smoke_close
+saved_state_check "the saved curve does not show the drag" <<'PY'
+formant = params["formant"]
 print("saved curve: node 0 y = %.3f, node 1 y = %.3f; formant parameter %.3f" % (y0, y1, formant))
-open(sys.argv[3], "w").write(repr(y0))
+open(kept, "w").write(repr(y0))
 # (100 - 41) / 236 = 0.25; the other node stays, and the formant parameter
 # keeps its value (the slider follows the curve silently).
 sys.exit(0 if abs(y0 - 0.25) < 0.02 and abs(y1 - 0.5) < 1e-6 and abs(formant - 0.5) < 1e-6 else 1)
@@ -99,19 +114,12 @@ editor_shot typed
 smoke_app_running || fail "the program ended while typing"
 
 smoke_close
-python3 - "$SMOKE_SETTINGS" "$SMOKE_LIB_DIR" "$SMOKE_WORK/dragged-y0" <<'PY' || fail "the saved state does not show the click and the typed value"
-import sys, xml.etree.ElementTree as ET
-sys.path.insert(0, sys.argv[2])
-import smoke_state
-root = ET.fromstring(smoke_state.block_xml(smoke_state.decode_base64(smoke_state.stored_value(sys.argv[1]))).rstrip("\0"))
-curve = next(e for e in root.iter() if e.tag == "wave_shaper")
-y0, y1 = float(curve.get("wave_shaper0y")), float(curve.get("wave_shaper1y"))
-params = {p.get("id"): float(p.get("value")) for p in root.iter("PARAM")}
+saved_state_check "the saved state does not show the click and the typed value" <<'PY'
 print("saved: node 0 y = %.4f, node 1 y = %.4f; formant %.4f, pitch %.4f" % (y0, y1, params["formant"], params["pitch"]))
 # Both nodes moved by one amount, node 0 to the slider; -500 cents is the
 # step 0.2491 (0.2492 would read -499cent).
 ok = abs(params["formant"] - 0.775) < 0.01 and abs(y0 - (1 - params["formant"])) < 0.002
-dragged = float(open(sys.argv[3]).read())
+dragged = float(open(kept).read())
 ok = ok and abs((y1 - y0) - (0.5 - dragged)) < 1e-5 and abs(params["pitch"] - 0.2491) < 1e-6
 sys.exit(0 if ok else 1)
 PY
