@@ -4,6 +4,8 @@
 // desktop window's peer, so that JUCE's main mouse source knows which
 // component the button is down on.
 
+#include "editor/OrvendaleAudioProcessorEditor.h"
+#include "processor/OrvendaleAudioProcessor.h"
 #include "support/WindowTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -73,5 +75,13 @@ public:
 private:
     juce::Component& component;
     juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// A processor with its editor on the desktop, for presses through the peer.
+struct EditorOnScreen
+{
+    OrvendaleAudioProcessor processor;
+    OrvendaleAudioProcessorEditor editor { processor };
+    DesktopMouse mouse { editor };
 };
 } // namespace editortest

@@ -172,10 +172,11 @@ TEST(FormantShaping, LeavesTheProcessorAndTheCurveWhenDeleted)
 TEST(FormantShaping, FormantSliderFollowsNodeZero)
 {
     WINDOW_REQUIRE_DISPLAY();
-    OrvendaleAudioProcessor processor;
-    OrvendaleAudioProcessorEditor editor(processor);
-    DesktopMouse mouse(editor);
-    ASSERT_TRUE(mouse.ready());
+    editortest::EditorOnScreen screen;
+    ASSERT_TRUE(screen.mouse.ready());
+    auto& processor = screen.processor;
+    auto& editor = screen.editor;
+    auto& mouse = screen.mouse;
     auto& sliders = editor.sliderManager;
 
     // Node 0 at editor (246, 159); y = 0.2 lies at 41 + 0.2 * 236 = 88.2.

@@ -1,5 +1,4 @@
 #include "editor/EditorTestSupport.h"
-#include "editor/OrvendaleAudioProcessorEditor.h"
 #include "editor/SliderManager.h"
 
 #include "dsp/VoiceEngine.h"
@@ -179,11 +178,9 @@ struct SliderManagerOnScreen : testing::Test
 TEST(SliderManager, EveryWholeNumberInRangeReadsBackAsTyped)
 {
     WINDOW_REQUIRE_DISPLAY();
-    OrvendaleAudioProcessor processor;
-    OrvendaleAudioProcessorEditor editor(processor);
-    DesktopMouse mouse(editor);
-    ASSERT_TRUE(mouse.ready());
-    auto& s = editor.sliderManager;
+    editortest::EditorOnScreen screen;
+    ASSERT_TRUE(screen.mouse.ready());
+    auto& s = screen.editor.sliderManager;
 
     struct Unit
     {
@@ -194,7 +191,7 @@ TEST(SliderManager, EveryWholeNumberInRangeReadsBackAsTyped)
     for (const Unit unit : { Unit { false, 50, 200, "%" }, Unit { true, -1200, 1200, "cent" } })
     {
         if (unit.cents == s.showPercent)
-            mouse.click(s.pitchLabel);
+            screen.mouse.click(s.pitchLabel);
         ASSERT_EQ(s.showPercent, ! unit.cents);
         for (auto* box : { &s.pitchValueBox, &s.formantValueBox })
         {
@@ -203,7 +200,7 @@ TEST(SliderManager, EveryWholeNumberInRangeReadsBackAsTyped)
             int wrong = 0;
             for (int n = unit.lowest; n <= unit.highest; ++n)
             {
-                mouse.click(*box);
+                screen.mouse.click(*box);
                 box->setText(juce::String(n));
                 s.textEditorReturnKeyPressed(*box);
                 const juce::String wanted = juce::String(n) + unit.name;
@@ -211,10 +208,10 @@ TEST(SliderManager, EveryWholeNumberInRangeReadsBackAsTyped)
                 pump(1);
                 const double ratio = unit.cents ? std::exp2(n / 1200.0) : n / 100.0;
                 const double exact = ratio < 1.0 ? ratio - 0.5 : (ratio - 1.0) * 0.5 + 0.5;
-                const double curve = 1.0 - static_cast<double>(processor.waveShaper->getPoint(0).y);
+                const double curve = 1.0 - static_cast<double>(screen.processor.waveShaper->getPoint(0).y);
                 const bool right = shown == wanted && box->getText() == wanted
                                    && std::abs(slider.getValue() - exact) <= 2.0e-4 + 1e-9
-                                   && std::abs(parameterValue(processor, id) - slider.getValue()) < 1e-6
+                                   && std::abs(parameterValue(screen.processor, id) - slider.getValue()) < 1e-6
                                    && (box == &s.pitchValueBox || std::abs(curve - slider.getValue()) < 1e-6);
                 if (! right && ++wrong <= 5)
                     ADD_FAILURE() << id << " typed " << n << unit.name << ": shown " << shown << ", then "
