@@ -24,21 +24,16 @@ std::vector<CurveNodeData> manyNodes(int count)
     return nodes;
 }
 
-juce::MemoryBlock stateWithNodes(int count)
-{
-    OrvendaleAudioProcessor source;
-    source.waveShaper->setPoints(manyNodes(count));
-    return statefixtures::stateOf(source);
-}
+// Written as text: the processor's own writer is quadratic in the nodes.
+juce::MemoryBlock stateWithNodes(int count) { return statefixtures::stateWithCurveNodes(count); }
 
 // The default state with its curve element nested inside `levels` wrappers.
 juce::MemoryBlock deepState(int levels)
 {
     OrvendaleAudioProcessor source;
     auto text = statefixtures::xmlTextOf(statefixtures::stateOf(source));
-    juce::String open, close;
-    for (int i = 0; i < levels; ++i)
-        open << "<a>", close << "</a>";
+    const auto open = juce::String::repeatedString("<a>", levels);
+    const auto close = juce::String::repeatedString("</a>", levels);
     const int curve = text.indexOf("<wave_shaper");
     text = text.substring(0, curve) + open + text.substring(curve).replace("</Tessivox>", close + "</Tessivox>");
     return statefixtures::makeBlock(text);

@@ -148,9 +148,8 @@ TEST(ProcessorState, Version512StateIsUpgradedOnLoad)
 // wrappers and the curve make levels + 2.
 juce::MemoryBlock deepState(const juce::String& text, int levels)
 {
-    juce::String open, close;
-    for (int i = 0; i < levels; ++i)
-        open << "<a>", close << "</a>";
+    const auto open = juce::String::repeatedString("<a>", levels);
+    const auto close = juce::String::repeatedString("</a>", levels);
     const int curve = text.indexOf("<wave_shaper");
     return makeBlock(text.substring(0, curve) + open + text.substring(curve).replace("</Tessivox>", close + "</Tessivox>"));
 }
@@ -164,13 +163,6 @@ std::vector<CurveNodeData> manyNodes(int count)
     return nodes;
 }
 
-juce::MemoryBlock stateWithNodes(int count)
-{
-    OrvendaleAudioProcessor source;
-    source.waveShaper->setPoints(manyNodes(count));
-    return stateOf(source);
-}
-
 // As many nodes as a state may hold restore, every one of them.
 TEST(ProcessorState, StatesUpToTheNodeLimitRestore)
 {
@@ -181,6 +173,10 @@ TEST(ProcessorState, StatesUpToTheNodeLimitRestore)
     EXPECT_EQ(target.restoreState(saved.getData(), static_cast<int>(saved.getSize())), StateLoadResult::restored);
     EXPECT_TRUE(sameRecords(curveRecords(*target.waveShaper), curveRecords(*source.waveShaper)));
     EXPECT_EQ(stateOf(target), saved);
+    // The text-built fixture of the refusals reads as such a state too.
+    const auto written = stateWithCurveNodes(maxCurveNodes);
+    EXPECT_EQ(target.restoreState(written.getData(), static_cast<int>(written.getSize())), StateLoadResult::restored);
+    EXPECT_EQ(curveRecords(*target.waveShaper).size(), static_cast<size_t>(maxCurveNodes));
 
     // Nested as deep as allowed (16 levels, the curve the deepest): read,
     // though the curve is not where a state keeps it.
@@ -269,8 +265,8 @@ TEST(ProcessorState, BadBlocksChangeNothing)
         { "nested 50,000 deep", deepState(text, 50000), StateLoadResult::tooDeep },
         { "nested 20,000 deep", deepState(text, 20000), StateLoadResult::tooDeep },
         { "nested 17 deep", deepState(text, 15), StateLoadResult::tooDeep },
-        { "10,000 curve nodes", stateWithNodes(10000), StateLoadResult::tooLarge },
-        { "one node over the limit", stateWithNodes(maxCurveNodes + 1), StateLoadResult::tooLarge },
+        { "10,000 curve nodes", stateWithCurveNodes(10000), StateLoadResult::tooLarge },
+        { "one node over the limit", stateWithCurveNodes(maxCurveNodes + 1), StateLoadResult::tooLarge },
         { "not XML", makeBlock("this is not a state"), StateLoadResult::notAState },
         { "another product", makeBlock("<Otherproduct TessivoxVersion=\"513\"/>"), StateLoadResult::notAState },
         { "truncated XML", bytesOf(good, good.getSize() / 2), StateLoadResult::notAState },
