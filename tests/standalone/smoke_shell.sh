@@ -75,7 +75,8 @@ smoke_launch
 smoke_wait_playing
 smoke_click 30 12
 timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
-xdotool key Down Down Return
+# The menu opens below the button with no item chosen: the third is "Load a saved state...".
+xdotool key Down Down Down Return
 chooser=$(timeout 5 xdotool search --sync --onlyvisible --name '^Load a saved state$' | head -n 1) \
   || fail "no load dialog"
 sleep 0.5
