@@ -61,16 +61,7 @@ sed -i "s|</PROPERTIES>|  <VALUE name=\"lastStateFile\" val=\"$SMOKE_WORK/notes/
 smoke_launch
 smoke_wait_playing
 before=$(smoke_state_xml)
-smoke_click 30 12
-timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
-xdotool key Down Down Down Return
-chooser=$(timeout 5 xdotool search --sync --onlyvisible --name '^Load a saved state$' | head -n 1) \
-  || fail "no load dialog"
-sleep 0.5
-xdotool mousemove --window "$chooser" 64 94 click --repeat 2 --delay 80 1
-timeout 5 xdotool search --sync --onlyvisible --name '^Error whilst loading$' >/dev/null \
-  || fail "no load warning for a text file (see $(smoke_screenshot foreign))"
-smoke_screenshot foreign-warning >/dev/null
+smoke_load_first_listed foreign-warning
 xdotool key Return
 sleep 0.3
 smoke_close
