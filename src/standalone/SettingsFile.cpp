@@ -51,7 +51,8 @@ void SettingsFile::open()
         savingEnabled = false;
         return;
     }
-    if (! file.exists() && ! isFolder(file))
+    // Tells whether anything is there without opening it.
+    if (! file.exists())
         return;
     if (! isRegularFile(file))
     {
