@@ -3,6 +3,7 @@
 #include "params/CurveTree.h"
 #include "params/StateValueConversion.h"
 #include "params/ValueTreeParameter.h"
+#include "params/XmlTextScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,25 +174,41 @@ bool isValidUtf8(const char* bytes, size_t count)
     return true;
 }
 
-bool isParsableStateBlock(const void* data, int sizeInBytes)
+StateLoadResult screenStateBlock(const void* data, int sizeInBytes, juce::String& text)
 {
     // The framework's reader checks the same header.
     if (data == nullptr || sizeInBytes <= 8)
-        return false;
+        return StateLoadResult::notAState;
     const auto* bytes = static_cast<const char*>(data);
     if (juce::ByteOrder::littleEndianInt(bytes) != 0x21324356)
-        return false;
+        return StateLoadResult::notAState;
     const auto length = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(bytes + 4));
     if (length <= 0)
-        return false;
+        return StateLoadResult::notAState;
 
-    const auto* text = bytes + 8;
+    const auto* start = bytes + 8;
     const auto available = static_cast<size_t>(std::min(sizeInBytes - 8, static_cast<int>(length)));
-    const auto* end = static_cast<const char*>(std::memchr(text, 0, available));
-    const auto count = end != nullptr ? static_cast<size_t>(end - text) : available;
-    if (! isValidUtf8(text, count))
-        return false;
-    return isPlainStateXml(juce::String::fromUTF8(text, static_cast<int>(count)));
+    const auto* end = static_cast<const char*>(std::memchr(start, 0, available));
+    const auto count = end != nullptr ? static_cast<size_t>(end - start) : available;
+    if (! isValidUtf8(start, count))
+        return StateLoadResult::notAState;
+
+    const auto screened = screenXmlText(start, count, { maxStateDepth, maxStateElements, maxStateAttributes });
+    switch (screened.verdict)
+    {
+        case XmlScreenVerdict::accepted: break;
+        case XmlScreenVerdict::tooDeep: return StateLoadResult::tooDeep;
+        case XmlScreenVerdict::tooLarge: return StateLoadResult::tooLarge;
+        case XmlScreenVerdict::malformed: return StateLoadResult::notAState;
+    }
+    text = juce::String::fromUTF8(screened.text.data(), static_cast<int>(screened.text.size()));
+    return isPlainStateXml(text) ? StateLoadResult::restored : StateLoadResult::notAState;
+}
+
+bool isParsableStateBlock(const void* data, int sizeInBytes)
+{
+    juce::String text;
+    return screenStateBlock(data, sizeInBytes, text) == StateLoadResult::restored;
 }
 
 bool isPlainStateXml(const juce::String& text)
@@ -214,8 +231,9 @@ juce::ValueTree upgradeState(int, int loadedVersion, const juce::ValueTree& load
 {
     if (! loaded.isValid())
         return {};
-    juce::ValueTree copy { loaded.getType() };
-    copy.copyPropertiesAndChildrenFrom(loaded, nullptr);
+    // A plain copy: copying property by property would look each one up
+    // among those already copied.
+    auto copy = loaded.createCopy();
     if (loadedVersion == 512)
         upgradeFrom512(copy);
     return copy;

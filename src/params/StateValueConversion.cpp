@@ -124,22 +124,3 @@ std::optional<double> parseFiniteNumber(const juce::var& value)
         return std::nullopt;
     return number;
 }
-
-std::unique_ptr<juce::XmlElement> copyWithSaturatedExponents(const juce::XmlElement& source)
-{
-    if (source.isTextElement())
-        return std::unique_ptr<juce::XmlElement>(juce::XmlElement::createTextElement(source.getText()));
-
-    auto copy = std::make_unique<juce::XmlElement>(source.getTagName());
-    for (int i = 0; i < source.getNumAttributes(); ++i)
-    {
-        const auto name = source.getAttributeName(i);
-        if (copy->hasAttribute(name))
-            continue;
-        const auto value = source.getAttributeValue(i);
-        copy->setAttribute(name, withSaturatedExponent(value));
-    }
-    for (auto* child = source.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-        copy->addChildElement(copyWithSaturatedExponents(*child).release());
-    return copy;
-}

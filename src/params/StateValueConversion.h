@@ -2,7 +2,6 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <memory>
 #include <optional>
 
 // Conversions of values read from a stored state. A state may be hand-edited,
@@ -34,10 +33,3 @@ int truncateToInt(double value);
 // The value as a finite number: numeric kinds as they are, text only when the
 // whole of it (surrounding spaces aside) is a decimal number. Empty otherwise.
 std::optional<double> parseFiniteNumber(const juce::var& value);
-
-// A copy of a loaded state's XML in which every attribute whose number text
-// has an exponent of more than four digits carries that exponent saturated at
-// 9999 (so it still reads as infinity or zero): JUCE's text-to-double
-// conversion keeps the exponent in an int and overflows on longer ones. Of
-// repeated attributes only the first, the one every reader sees, is kept.
-std::unique_ptr<juce::XmlElement> copyWithSaturatedExponents(const juce::XmlElement& source);

@@ -2,6 +2,7 @@
 
 #include "auxkit/AlignedBuffer.h"
 #include "auxkit/WaveShaper.h"
+#include "params/ProcessorStateFormat.h"
 #include "params/StateVersion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,6 +48,9 @@ public:
     void changeProgramName(int index, const juce::String& name) override;
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // setStateInformation, saying what became of the block: anything but
+    // restored leaves the whole state as it was.
+    StateLoadResult restoreState(const void* data, int sizeInBytes);
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // Replaces the engine and the analyzer buffers; message thread only.

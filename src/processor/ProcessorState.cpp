@@ -1,5 +1,6 @@
 #include "processor/OrvendaleAudioProcessor.h"
 
+#include "params/CurveTree.h"
 #include "params/ParameterTable.h"
 #include "params/ProcessorStateFormat.h"
 #include "params/StateValueConversion.h"
@@ -14,22 +15,34 @@ void OrvendaleAudioProcessor::getStateInformation(juce::MemoryBlock& destination
 
 void OrvendaleAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // Keep the framework's parser away from text it cannot read safely.
-    if (! isParsableStateBlock(data, sizeInBytes))
-        return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
-        return;
+    restoreState(data, sizeInBytes);
+}
 
-    const auto loaded = juce::ValueTree::fromXml(*copyWithSaturatedExponents(*xml));
+StateLoadResult OrvendaleAudioProcessor::restoreState(const void* data, int sizeInBytes)
+{
+    // Keep the framework's parser away from text it cannot read safely.
+    juce::String text;
+    const auto screened = screenStateBlock(data, sizeInBytes, text);
+    if (screened != StateLoadResult::restored)
+        return screened;
+    const auto xml = juce::parseXML(text);
+    if (xml == nullptr)
+        return StateLoadResult::notAState;
+
+    const auto loaded = juce::ValueTree::fromXml(*xml);
     const int loadedVersion = loaded.isValid()
                                   ? toIntSaturating(loaded.getProperty(stateVersion->versionPropertyId()))
                                   : 0;
     const auto restored = upgradeState(stateVersion->version, loadedVersion, loaded);
     if (! restored.isValid() || restored.getType() != stateVersion->type)
-        return;
+        return StateLoadResult::notAState;
+    // Refused whole rather than restored in part.
+    const juce::Identifier curvePrefix(wave_shaper);
+    if (readCurve(restored.getChildWithName(curvePrefix), curvePrefix.toString()).size() > maxCurveNodes)
+        return StateLoadResult::tooLarge;
 
     restoreParameters(restored, parameters);
     restoreInvisibleTree(restored, invisibleValueTree);
-    restoreCurve(restored, waveShaper, juce::Identifier(wave_shaper));
+    restoreCurve(restored, waveShaper, curvePrefix);
+    return StateLoadResult::restored;
 }

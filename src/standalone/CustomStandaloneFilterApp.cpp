@@ -15,7 +15,11 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     appProperties.setStorageParameters(options);
 }
 
-CustomStandaloneFilterApp::~CustomStandaloneFilterApp() { mainWindow = nullptr; }
+CustomStandaloneFilterApp::~CustomStandaloneFilterApp()
+{
+    mainWindow = nullptr;
+    userSettings = nullptr;
+}
 
 const juce::String CustomStandaloneFilterApp::getApplicationName() { return name; }
 const juce::String CustomStandaloneFilterApp::getApplicationVersion() { return "0.2.1"; }
@@ -26,13 +30,39 @@ void CustomStandaloneFilterApp::initialise(const juce::String&)
     // Before the devices open: a signal during start-up quits once the loop runs.
     quitSignals = std::make_unique<QuitSignalWatcher>([this] { systemRequestedQuit(); });
     mainWindow.reset(createWindow());
+    connectSettingsNotices();
     mainWindow->setVisible(true);
+}
+
+void CustomStandaloneFilterApp::openSettings()
+{
+    const auto& options = appProperties.getStorageParameters();
+    userSettings = std::make_unique<SettingsFile>(options.getDefaultFile(), options.millisecondsBeforeSaving);
+}
+
+void CustomStandaloneFilterApp::connectSettingsNotices()
+{
+    if (userSettings == nullptr || mainWindow == nullptr)
+        return;
+    auto handle = mainWindow->notification.getHandle();
+    if (userSettings->getOpeningNotice().isNotEmpty())
+        handle.add(userSettings->getOpeningNotice(), 2, {}, false);
+    userSettings->onSaveFailed = [this, handle](const juce::String& reason) mutable
+    {
+        if (!handle.contains(saveFailureNotice))
+            saveFailureNotice = handle.add("Settings not saved (" + reason + "); the settings file was left as it was.",
+                                           2, {}, false);
+    };
 }
 
 void CustomStandaloneFilterApp::shutdown()
 {
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    if (userSettings != nullptr)
+    {
+        userSettings->onSaveFailed = nullptr;
+        userSettings->saveIfNeeded();
+    }
     quitSignals = nullptr;
 }
 
@@ -57,10 +87,12 @@ void CustomStandaloneFilterApp::systemRequestedQuit()
 
 CustomStandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
 {
+    if (userSettings == nullptr)
+        openSettings();
     return new CustomStandaloneFilterWindow(
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings());
+        userSettings.get());
 }
 
 juce::JUCEApplicationBase* juce_CreateApplication() { return new CustomStandaloneFilterApp(); }

@@ -2,6 +2,7 @@
 
 #include "standalone/CustomStandaloneFilterWindow.h"
 #include "standalone/QuitSignalWatcher.h"
+#include "standalone/SettingsFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,10 +27,18 @@ public:
     // Application name, window title and settings-file name.
     static constexpr const char* name = "Tessivox";
 
+    // Holds the settings file's options; the file itself is userSettings.
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<SettingsFile> userSettings;
     std::unique_ptr<CustomStandaloneFilterWindow> mainWindow;
 
 private:
+    void openSettings();
+    // Tells on the window's strip how the settings file was found, and later
+    // when it could not be saved.
+    void connectSettingsNotices();
+
+    NotificationId saveFailureNotice = 0;
     // A termination signal asks for the same quit as the system does.
     std::unique_ptr<QuitSignalWatcher> quitSignals;
 };

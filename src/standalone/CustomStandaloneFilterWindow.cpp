@@ -118,7 +118,10 @@ void CustomStandaloneFilterWindow::buttonClicked(juce::Button*)
     menu.addItem(3, "Load a saved state...");
     menu.addSeparator();
     menu.addItem(4, "Reset to default state");
-    menu.showMenuAsync(juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent(menuCallback, this));
+    // Below the button, not under the pointer: the button fires on mouse-down,
+    // and the release would otherwise pick the item it lands on.
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&optionsButton),
+                       juce::ModalCallbackFunction::forComponent(menuCallback, this));
 }
 
 void CustomStandaloneFilterWindow::menuCallback(int result, CustomStandaloneFilterWindow* window)

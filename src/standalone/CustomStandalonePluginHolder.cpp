@@ -1,6 +1,9 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 
+#include "processor/OrvendaleAudioProcessor.h"
 #include "standalone/BusyNotificator.h"
+#include "standalone/SafeFileWriter.h"
+#include "standalone/StateFileWarnings.h"
 #include "standalone/RegularFileReader.h"
 #include "standalone/SettingsComponent.h"
 
@@ -322,9 +325,23 @@ bool CustomStandalonePluginHolder::loadStateFile(const juce::File& file)
         showWarning("Error whilst loading", "Couldn't read from the specified file!");
         return false;
     }
-    // Whether the bytes hold a valid state is for the processor to decide.
-    processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    const auto result = restoreState(data);
+    if (result != StateLoadResult::restored)
+    {
+        showWarning("Error whilst loading", loadRefusalText(result));
+        return false;
+    }
     return true;
+}
+
+StateLoadResult CustomStandalonePluginHolder::restoreState(const juce::MemoryBlock& data)
+{
+    const auto size = static_cast<int>(data.getSize());
+    if (auto* own = dynamic_cast<OrvendaleAudioProcessor*>(processor.get()))
+        return own->restoreState(data.getData(), size);
+    // Another processor decides alone what to make of the bytes.
+    processor->setStateInformation(data.getData(), size);
+    return StateLoadResult::restored;
 }
 
 bool CustomStandalonePluginHolder::saveStateFile(const juce::File& file)
@@ -332,9 +349,11 @@ bool CustomStandalonePluginHolder::saveStateFile(const juce::File& file)
     juce::MemoryBlock data;
     if (processor != nullptr)
         processor->getStateInformation(data);
-    if (processor == nullptr || file == juce::File() || !file.replaceWithData(data.getData(), data.getSize()))
+    const auto result = processor != nullptr ? replaceFileContents(file, data.getData(), data.getSize())
+                                             : juce::Result::fail("there is no state");
+    if (result.failed())
     {
-        showWarning("Error whilst saving", "Couldn't write to the specified file!");
+        showWarning("Error whilst saving", saveFailureText(result));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/ProcessorStateFormat.h"
 #include "standalone/Notification.h"
 #include "standalone/ProcessingLoadMonitor.h"
 
@@ -42,7 +43,9 @@ public:
     void setLastFile(const juce::FileChooser& chooser);
     void askUserToSaveState(const juce::String& fileSuffix = {});
     void askUserToLoadState(const juce::String& fileSuffix = {});
-    // The state-file work behind the dialogs; a failure shows the warning box and returns false.
+    // The state-file work behind the dialogs; a failure, or a file that holds
+    // no state this processor takes, shows the warning box and returns false
+    // (the current state stays).
     bool loadStateFile(const juce::File& file);
     bool saveStateFile(const juce::File& file);
     void showAudioSettingsDialog();
@@ -69,6 +72,7 @@ protected:
 private:
     // Tells the user on the strip why no device, or not the saved one, plays.
     void reportDeviceProblem(const juce::String& error, bool savedSetUpFailed);
+    StateLoadResult restoreState(const juce::MemoryBlock& data);
 
     ProcessorFactory factory;
     // When the saved devices could not be opened at start (JACK not running,

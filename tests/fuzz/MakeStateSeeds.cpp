@@ -53,5 +53,16 @@ int main(int argc, char** argv)
         write(dir, "edited.state", statefixtures::stateOf(processor));
     }
     write(dir, "version512.state", statefixtures::makeBlock(statefixtures::version512Xml()));
+    {
+        // Nested far beyond what a state may be, in under the fuzzer's 4 KB.
+        OrvendaleAudioProcessor processor;
+        auto text = statefixtures::xmlTextOf(statefixtures::stateOf(processor));
+        const int curve = text.indexOf("<wave_shaper");
+        text = text.substring(0, curve) + juce::String::repeatedString("<a>", 400)
+               + text.substring(curve).replace("</Tessivox>", juce::String::repeatedString("</a>", 400) + "</Tessivox>");
+        write(dir, "deep-nesting.state", statefixtures::makeBlock(text));
+    }
+    // As many curve nodes as fit in 4 KB.
+    write(dir, "many-nodes.state", statefixtures::stateWithCurveNodes(14));
     return 0;
 }

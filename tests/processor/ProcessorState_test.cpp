@@ -144,6 +144,47 @@ TEST(ProcessorState, Version512StateIsUpgradedOnLoad)
     EXPECT_EQ(static_cast<double>(getTreeParameterValue(partial.invisibleValueTree, detectionHzHighTreeSpec)), 400.0);
 }
 
+// The state with its curve element nested inside wrappers: the root, the
+// wrappers and the curve make levels + 2.
+juce::MemoryBlock deepState(const juce::String& text, int levels)
+{
+    const auto open = juce::String::repeatedString("<a>", levels);
+    const auto close = juce::String::repeatedString("</a>", levels);
+    const int curve = text.indexOf("<wave_shaper");
+    return makeBlock(text.substring(0, curve) + open + text.substring(curve).replace("</Tessivox>", close + "</Tessivox>"));
+}
+
+std::vector<CurveNodeData> manyNodes(int count)
+{
+    std::vector<CurveNodeData> nodes;
+    for (int i = 0; i < count; ++i)
+        nodes.push_back({ false, true, true, static_cast<float>(i) / static_cast<float>(count - 1),
+                          i % 2 == 0 ? 0.25f : 0.75f, false, true, true, 0.3f, 0.7f });
+    return nodes;
+}
+
+// As many nodes as a state may hold restore, every one of them.
+TEST(ProcessorState, StatesUpToTheNodeLimitRestore)
+{
+    OrvendaleAudioProcessor source;
+    source.waveShaper->setPoints(manyNodes(maxCurveNodes));
+    const auto saved = stateOf(source);
+    OrvendaleAudioProcessor target;
+    EXPECT_EQ(target.restoreState(saved.getData(), static_cast<int>(saved.getSize())), StateLoadResult::restored);
+    EXPECT_TRUE(sameRecords(curveRecords(*target.waveShaper), curveRecords(*source.waveShaper)));
+    EXPECT_EQ(stateOf(target), saved);
+    // The text-built fixture of the refusals reads as such a state too.
+    const auto written = stateWithCurveNodes(maxCurveNodes);
+    EXPECT_EQ(target.restoreState(written.getData(), static_cast<int>(written.getSize())), StateLoadResult::restored);
+    EXPECT_EQ(curveRecords(*target.waveShaper).size(), static_cast<size_t>(maxCurveNodes));
+
+    // Nested as deep as allowed (16 levels, the curve the deepest): read,
+    // though the curve is not where a state keeps it.
+    OrvendaleAudioProcessor deep;
+    const auto allowed = deepState(xmlTextOf(saved), 14);
+    EXPECT_EQ(deep.restoreState(allowed.getData(), static_cast<int>(allowed.getSize())), StateLoadResult::restored);
+}
+
 juce::String withCurveProperty(const juce::String& text, const juce::String& name, const juce::String& value)
 {
     auto tree = juce::ValueTree::fromXml(text);
@@ -210,6 +251,30 @@ TEST(ProcessorState, BadBlocksChangeNothing)
         OrvendaleAudioProcessor processor;
         load(processor, good);
         processor.setStateInformation(c.block.getData(), static_cast<int>(c.block.getSize()));
+        EXPECT_EQ(stateOf(processor), good) << c.what;
+    }
+
+    // Refused whole, with the reason a load reports.
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        StateLoadResult result;
+    } refused[] = {
+        { "nested 50,000 deep", deepState(text, 50000), StateLoadResult::tooDeep },
+        { "nested 20,000 deep", deepState(text, 20000), StateLoadResult::tooDeep },
+        { "nested 17 deep", deepState(text, 15), StateLoadResult::tooDeep },
+        { "10,000 curve nodes", stateWithCurveNodes(10000), StateLoadResult::tooLarge },
+        { "one node over the limit", stateWithCurveNodes(maxCurveNodes + 1), StateLoadResult::tooLarge },
+        { "not XML", makeBlock("this is not a state"), StateLoadResult::notAState },
+        { "another product", makeBlock("<Otherproduct TessivoxVersion=\"513\"/>"), StateLoadResult::notAState },
+        { "truncated XML", bytesOf(good, good.getSize() / 2), StateLoadResult::notAState },
+    };
+    for (const auto& c : refused)
+    {
+        OrvendaleAudioProcessor processor;
+        load(processor, good);
+        EXPECT_EQ(processor.restoreState(c.block.getData(), static_cast<int>(c.block.getSize())), c.result) << c.what;
         EXPECT_EQ(stateOf(processor), good) << c.what;
     }
 

@@ -211,7 +211,7 @@ TEST_F(HolderSettingsTest, UnreadableStateFilesWarnAndKeepTheState)
     EXPECT_EQ(holder.warnings[0], "Error whilst loading / Couldn't read from the specified file!");
 
     EXPECT_FALSE(holder.saveStateFile(folder));
-    EXPECT_EQ(holder.warnings[4], "Error whilst saving / Couldn't write to the specified file!");
+    EXPECT_TRUE(holder.warnings[4].startsWith("Error whilst saving / Couldn't write to the specified file! (it is a folder)"));
 }
 
 #if JUCE_LINUX || JUCE_MAC

@@ -220,3 +220,22 @@ smoke_close() {
 }
 
 smoke_has_key() { grep -q "name=\"$1\"" "$SMOKE_SETTINGS"; }
+
+# smoke_load_first_listed SHOT: "Load a saved state..." from the Options menu,
+# then a double click on the first entry the dialog lists (it opens in the
+# folder of "lastStateFile"); waits for the load warning and keeps its
+# screenshot as SHOT.png
+smoke_load_first_listed() {
+  smoke_click 30 12
+  timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
+  # The menu opens below the button with no item chosen: the third is "Load a saved state...".
+  xdotool key Down Down Down Return
+  local chooser
+  chooser=$(timeout 5 xdotool search --sync --onlyvisible --name '^Load a saved state$' | head -n 1) \
+    || fail "no load dialog"
+  sleep 0.5
+  xdotool mousemove --window "$chooser" 64 94 click --repeat 2 --delay 80 1
+  timeout 5 xdotool search --sync --onlyvisible --name '^Error whilst loading$' >/dev/null \
+    || fail "no load warning (see $(smoke_screenshot "$1-missing"))"
+  smoke_screenshot "$1" >/dev/null
+}

@@ -73,17 +73,8 @@ mkfifo "$SMOKE_WORK/states/pipe"
 sed -i "s|</PROPERTIES>|  <VALUE name=\"lastStateFile\" val=\"$SMOKE_WORK/states/pipe\"/>\n</PROPERTIES>|" "$SMOKE_SETTINGS"
 smoke_launch
 smoke_wait_playing
-smoke_click 30 12
-timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "no Options menu"
-xdotool key Down Down Return
-chooser=$(timeout 5 xdotool search --sync --onlyvisible --name '^Load a saved state$' | head -n 1) \
-  || fail "no load dialog"
-sleep 0.5
 # The dialog lists the folder; its first entry is the FIFO.
-xdotool mousemove --window "$chooser" 64 94 click --repeat 2 --delay 80 1
-timeout 5 xdotool search --sync --onlyvisible --name '^Error whilst loading$' >/dev/null \
-  || fail "no load warning for a FIFO (see $(smoke_screenshot fifo))"
-smoke_screenshot fifo-warning >/dev/null
+smoke_load_first_listed fifo-warning
 kill -HUP "$SMOKE_APP_PID"
 smoke_wait_exit
 smoke_has_key windowX || fail "SIGHUP: settings file lacks \"windowX\""

@@ -28,9 +28,19 @@ def decode_base64(text):
 
 
 def encode_base64(data):
-    value = int.from_bytes(data, "little")
-    digits = (len(data) * 8 + 5) // 6
-    return "%d.%s" % (len(data), "".join(DIGITS[(value >> (6 * i)) & 63] for i in range(digits)))
+    # Six bits at a time from the low end, without one huge integer.
+    out = []
+    acc = nbits = 0
+    for byte in data:
+        acc |= byte << nbits
+        nbits += 8
+        while nbits >= 6:
+            out.append(DIGITS[acc & 63])
+            acc >>= 6
+            nbits -= 6
+    if nbits:
+        out.append(DIGITS[acc & 63])
+    return "%d.%s" % (len(data), "".join(out))
 
 
 def block_xml(block):

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace statefixtures
@@ -78,6 +79,29 @@ inline bool sameRecords(const std::vector<CurveNodeData>& a, const std::vector<C
         if (! sameRecord(a[i], b[i]))
             return false;
     return true;
+}
+
+// A new processor's state with a curve of `count` nodes (zig-zag, x spread
+// evenly over 0..1), written as text: the processor's own writer sets one
+// property at a time, which takes long for thousands of nodes.
+inline juce::MemoryBlock stateWithCurveNodes(int count)
+{
+    OrvendaleAudioProcessor fresh;
+    const auto text = xmlTextOf(stateOf(fresh));
+    const int start = text.indexOf("<wave_shaper ");
+    const int end = text.indexOf(start, "/>") + 2;
+    // Built as std::string: appending to a juce::String measures it first.
+    std::string curve = "<wave_shaper points_datawave_shaper=\"1\" wave_shapersize=\"" + std::to_string(count) + "\"";
+    for (int i = 0; i < count; ++i)
+    {
+        const auto key = " wave_shaper" + std::to_string(i);
+        const auto x = juce::String(static_cast<double>(i) / (count - 1)).toStdString();
+        curve += key + "x=\"" + x + "\"" + key + "y=\"" + (i % 2 == 0 ? "0.25" : "0.75") + "\"" + key + "d=\"0\"" + key
+                 + "h=\"1\"" + key + "v=\"1\"" + key + "rx=\"0.3\"" + key + "ry=\"0.7\"" + key + "rd=\"0\"" + key
+                 + "rh=\"1\"" + key + "rv=\"1\"";
+    }
+    curve += "/>";
+    return makeBlock(text.substring(0, start) + curve + text.substring(end));
 }
 
 // A state as version 512 wrote it: the six settings among the host
