@@ -51,8 +51,8 @@ void appendEscaped(std::string& out, std::string_view text)
 class Scanner
 {
 public:
-    Scanner(const char* bytes, size_t count, const XmlScreenLimits& limits)
-        : p(bytes), n(count), limits(limits)
+    Scanner(const char* bytes, size_t count, const XmlScreenLimits& screenLimits)
+        : p(bytes), n(count), limits(screenLimits)
     {
         out.reserve(count);
     }
