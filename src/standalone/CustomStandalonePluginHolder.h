@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/AudioDeviceWatch.h"
 #include "standalone/Notification.h"
 #include "standalone/ProcessingLoadMonitor.h"
 
@@ -62,6 +63,11 @@ public:
     class BusyNotificator;
     // Behind a pointer so that its class keeps to its own header.
     std::unique_ptr<BusyNotificator> busyNotificator;
+    // Notices a device that stops while running.
+    std::unique_ptr<AudioDeviceWatch> deviceWatch;
+
+    // The file of measured FFT plans beside the settings file; none without one.
+    juce::File fftPlanFile() const;
 
 protected:
     virtual void showWarning(const juce::String& title, const juce::String& message);
@@ -69,6 +75,12 @@ protected:
 private:
     // Tells the user on the strip why no device, or not the saved one, plays.
     void reportDeviceProblem(const juce::String& error, bool savedSetUpFailed);
+    // Says that the running device stopped, and lets go of it so that
+    // choosing it again in the audio settings opens it anew.
+    void reportDeviceStopped(const juce::String& reason);
+    void deviceRunningAgain();
+
+    NotificationId deviceStoppedNotice {};
 
     ProcessorFactory factory;
     // When the saved devices could not be opened at start (JACK not running,
