@@ -78,7 +78,7 @@ void OrvendaleAudioProcessor::replaceEngine(const BuiltSettings& built, bool fad
         freshRing->write(freshBuffer->data, capacity);
     }
 
-    std::unique_ptr<VoiceEngine> displaced;
+    std::unique_ptr<VoiceEngine> displaced, displacedOutgoing;
     std::unique_ptr<AlignedBuffer<float>> displacedBuffer, displacedFadeBuffer;
     std::unique_ptr<RingBuffer> displacedRing;
     {
@@ -86,11 +86,11 @@ void OrvendaleAudioProcessor::replaceEngine(const BuiltSettings& built, bool fad
         fresh->fitCurveTable();
         // A fade still running is cut short: the newer engine is what the
         // next one fades from.
-        displaced = std::move(outgoingEngine);
+        displacedOutgoing = std::move(outgoingEngine);
         if (fade)
             outgoingEngine = std::move(engine);
         else
-            displaced.swap(engine);
+            displaced = std::move(engine);
         engine = std::move(fresh);
 
         // The new engine's histories fill from the live input: its output
@@ -110,6 +110,7 @@ void OrvendaleAudioProcessor::replaceEngine(const BuiltSettings& built, bool fad
     }
     builtSettings = std::make_unique<BuiltSettings>(built);
     displaced.reset();
+    displacedOutgoing.reset();
 
     for (auto* listener : listeners)
         listener->afterEngineRebuild();

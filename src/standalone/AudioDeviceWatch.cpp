@@ -2,20 +2,21 @@
 
 namespace
 {
-juce::String reasonFor(juce::AudioIODevice& device, bool closed)
+juce::String reasonFor(juce::AudioIODevice& device, bool closed, juce::uint32 silentLimitMs)
 {
     auto reason = device.getLastError().replaceCharacters("\r\n", "  ").trim();
     if (reason.isNotEmpty())
         return reason;
     if (closed && device.getTypeName() == "JACK")
         return "JACK server shut down";
-    return closed ? "closed by its driver" : "no sound from it for " + juce::String(AudioDeviceWatch::silentLimitMs / 1000) + " s";
+    return closed ? "closed by its driver" : "no sound from it for " + juce::String(silentLimitMs / 1000.0, 1) + " s";
 }
 } // namespace
 
 AudioDeviceWatch::AudioDeviceWatch(juce::AudioDeviceManager& manager, LostAction onLost,
-                                   std::function<void()> onRunningAgain)
-    : deviceManager(manager), lost(std::move(onLost)), runningAgain(std::move(onRunningAgain))
+                                   std::function<void()> onRunningAgain, juce::uint32 silentLimitMs)
+    : deviceManager(manager), lost(std::move(onLost)), runningAgain(std::move(onRunningAgain)),
+      silentLimit(silentLimitMs)
 {
     startTimer(250);
 }
@@ -47,11 +48,11 @@ void AudioDeviceWatch::timerCallback()
     }
     // Only a device seen running is said to have stopped: one that never
     // opened is reported where it is opened.
-    if (!seenRunning || (open && device->isPlaying() && now - lastProgressMs < silentLimitMs))
+    if (!seenRunning || (open && device->isPlaying() && now - lastProgressMs < silentLimit))
         return;
 
     seenRunning = false;
     reported = true;
     if (lost)
-        lost(reasonFor(*device, !open));
+        lost(reasonFor(*device, !open, silentLimit));
 }

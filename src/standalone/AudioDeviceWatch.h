@@ -15,7 +15,10 @@ class AudioDeviceWatch : public juce::Timer
 public:
     using LostAction = std::function<void(const juce::String& reason)>;
 
-    AudioDeviceWatch(juce::AudioDeviceManager& manager, LostAction onLost, std::function<void()> onRunningAgain);
+    // Without a callback for silentLimitMs, a device that says it plays is
+    // taken as stopped.
+    AudioDeviceWatch(juce::AudioDeviceManager& manager, LostAction onLost, std::function<void()> onRunningAgain,
+                     juce::uint32 silentLimitMs = 2000);
     ~AudioDeviceWatch() override;
 
     // From the audio callback: lock-free, allocation-free.
@@ -23,13 +26,11 @@ public:
 
     void timerCallback() override;
 
-    // Without a callback for this long, a device that says it plays is taken as stopped.
-    static constexpr juce::uint32 silentLimitMs = 2000;
-
 private:
     juce::AudioDeviceManager& deviceManager;
     LostAction lost;
     std::function<void()> runningAgain;
+    const juce::uint32 silentLimit;
     std::atomic<std::uint32_t> callbacks { 0 };
     std::uint32_t lastCount = 0;
     juce::uint32 lastProgressMs = 0;
