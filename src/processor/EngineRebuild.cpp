@@ -117,7 +117,7 @@ void OrvendaleAudioProcessor::replaceEngine(const BuiltSettings& built, bool fad
 
     if (housekeeping == nullptr)
         housekeeping = std::make_unique<Housekeeping>(*this);
-    housekeeping->schedule(true);
+    housekeeping->schedule();
 }
 
 void OrvendaleAudioProcessor::runEngine(float* x, int n)

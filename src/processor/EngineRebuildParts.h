@@ -31,11 +31,10 @@ class OrvendaleAudioProcessor::Housekeeping : public juce::Timer
 public:
     explicit Housekeeping(OrvendaleAudioProcessor& p) : processor(p) {}
 
-    void schedule(bool measure)
+    void schedule()
     {
-        if (measure)
-            measureAt = juce::Time::getMillisecondCounter() + measureDelayMs;
-        measurePending = measurePending || measure;
+        measureAt = juce::Time::getMillisecondCounter() + measureDelayMs;
+        measurePending = true;
         startTimer(50);
     }
 

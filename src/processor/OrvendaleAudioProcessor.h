@@ -57,10 +57,11 @@ public:
     // the current settings would differ from the running one.
     bool rebuildEngineIfChanged();
 
-    // Measures the running engine's FFT plans when they were estimated, and
-    // if that made new ones, keeps them in `planFile` and swaps in an engine
-    // built on them. Message thread, outside every lock the audio thread
-    // takes; the rebuild asks for it through a timer.
+    // Measures the running engine's FFT plans (at once when they are known)
+    // and, if that made new ones, keeps them in `planFile` and swaps in an
+    // engine of the same settings built on them. Message thread, outside
+    // every lock the audio thread takes; each rebuild asks for it through a
+    // timer, a moment later.
     void measureEnginePlans();
 
     // The analyzer ring unrolled oldest first; null before the first rebuild.
