@@ -257,8 +257,8 @@ smoke_cpu_load() {
 # ports, plays into its first input and records its first output for SECONDS
 # into $SMOKE_WORK/record.wav, started before the program; then the program.
 # Sets SMOKE_LAUNCHED (wall clock of the launch), SMOKE_RECORD_START (wall
-# clock of the recording's first sample) and SMOKE_PORTS_LINE (the lines of
-# jackd's log when the program's ports appeared).
+# clock of the recording's first sample) and SMOKE_LAUNCH_LINE (the lines of
+# jackd's log at the launch).
 smoke_launch_recorded() {
   [ -x "$SMOKE_JACKVOICE" ] || fail "no voice player (TESSIVOX_JACKVOICE)"
   "$SMOKE_JACKVOICE" --wait-ports --to Tessivox:in_1 --from Tessivox:out_1 --seconds "$1" \
@@ -266,21 +266,18 @@ smoke_launch_recorded() {
   SMOKE_VOICE_PID=$!
   wait_for 50 grep -q '^started' "$SMOKE_WORK/recorder.out" || fail "the recorder did not start"
   SMOKE_RECORD_START=$(sed -n 's/^started //p' "$SMOKE_WORK/recorder.out")
-  rm -f "$SMOKE_WORK/ports-line"
-  (until jack_lsp 2>/dev/null | grep -q '^Tessivox:'; do sleep 0.005; done
-   wc -l <"$SMOKE_WORK/jackd.log" >"$SMOKE_WORK/ports-line") &
-  local watcher=$!
+  SMOKE_LAUNCH_LINE=$(wc -l <"$SMOKE_WORK/jackd.log")
   SMOKE_LAUNCHED=$(date +%s.%N)
   smoke_launch
-  wait "$watcher"
-  SMOKE_PORTS_LINE=$(cat "$SMOKE_WORK/ports-line")
 }
 
 # smoke_unfinished_periods [LINE]: periods that jackd found unfinished since
-# the program's ports appeared (or since line LINE of its log): its reports
-# of the program not finished, and of the graph's process errors.
+# the launch (or since line LINE of its log): its reports of the program not
+# finished, and of the graph's process errors. From the launch rather than
+# from when the ports appear: a stall that follows the ports' registration at
+# once would end before a poll of the port list could see them.
 smoke_unfinished_periods() {
-  tail -n +"$((${1:-$SMOKE_PORTS_LINE} + 1))" "$SMOKE_WORK/jackd.log" \
+  tail -n +"$((${1:-$SMOKE_LAUNCH_LINE} + 1))" "$SMOKE_WORK/jackd.log" \
     | grep -c -e 'Tessivox was not finished' -e 'Process error' || true
 }
 

@@ -84,7 +84,7 @@ for attempt in 1 2 3; do
 
   # From when the voice is through (a second after the launch) to the first close.
   [[ " $judged " == *" after the start "* ]] \
-    || judge "after the start" "$(at "$SMOKE_LAUNCHED" 1.0)" "$(at "$changed" -0.3)" "$SMOKE_PORTS_LINE" "$changed_line"
+    || judge "after the start" "$(at "$SMOKE_LAUNCHED" 1.0)" "$(at "$changed" -0.3)" "$SMOKE_LAUNCH_LINE" "$changed_line"
   [[ " $judged " == *" quality changed "* ]] \
     || judge "quality changed" "$(at "$changed" -0.3)" "$(at "$changed" 1.5)" "$changed_line" "$after_changed"
   [[ " $judged " == *" nothing changed "* ]] \
