@@ -117,7 +117,7 @@ void OrvendaleAudioProcessor::replaceEngine(const BuiltSettings& built, bool fad
 
     if (housekeeping == nullptr)
         housekeeping = std::make_unique<Housekeeping>(*this);
-    housekeeping->schedule();
+    housekeeping->schedule(planFile != juce::File());
 }
 
 void OrvendaleAudioProcessor::runEngine(float* x, int n)

@@ -25,16 +25,20 @@ struct OrvendaleAudioProcessor::BuiltSettings
 };
 
 // Message-thread chores after a rebuild: letting go of the faded-out engine,
-// and measuring plans a moment later, once the new engine plays.
+// and, for a processor that keeps its plans in a file, measuring them a
+// moment later, once the new engine plays.
 class OrvendaleAudioProcessor::Housekeeping : public juce::Timer
 {
 public:
     explicit Housekeeping(OrvendaleAudioProcessor& p) : processor(p) {}
 
-    void schedule()
+    void schedule(bool measure)
     {
-        measureAt = juce::Time::getMillisecondCounter() + measureDelayMs;
-        measurePending = true;
+        if (measure)
+        {
+            measureAt = juce::Time::getMillisecondCounter() + measureDelayMs;
+            measurePending = true;
+        }
         startTimer(50);
     }
 

@@ -60,8 +60,8 @@ public:
     // Measures the running engine's FFT plans (at once when they are known)
     // and, if that made new ones, keeps them in `planFile` and swaps in an
     // engine of the same settings built on them. Message thread, outside
-    // every lock the audio thread takes; each rebuild asks for it through a
-    // timer, a moment later.
+    // every lock the audio thread takes; with a `planFile`, each rebuild asks
+    // for it through a timer, a moment later.
     void measureEnginePlans();
 
     // The analyzer ring unrolled oldest first; null before the first rebuild.
@@ -79,7 +79,9 @@ public:
     std::atomic<float> gainDecibels { 0.0f };
     std::unique_ptr<StateVersion> stateVersion;
 
-    // Where measured FFT plans are kept between runs; none when empty.
+    // Where measured FFT plans are kept between runs. Without one (a test,
+    // a tool) nothing measures them after a rebuild: engines run on the
+    // plans the process already has, estimated ones otherwise.
     juce::File planFile;
 
     // The engine being faded out after a rebuild, and the block it works on
