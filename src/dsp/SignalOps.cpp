@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -46,6 +48,12 @@ std::mutex& plannerMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+std::atomic<int>& measuredPlanCount()
+{
+    static std::atomic<int> count { 0 };
+    return count;
 }
 } // namespace
 
@@ -493,8 +501,16 @@ void measure(MakePlan makePlan)
     // FFTW keeps what it measured as wisdom (no time limit: a search cut
     // short is not kept). Already measured problems return at once.
     std::lock_guard<std::mutex> lock(plannerMutex());
+    if (fftwf_plan known = makePlan(FFTW_MEASURE | FFTW_WISDOM_ONLY))
+    {
+        fftwf_destroy_plan(known);
+        return;
+    }
     if (fftwf_plan plan = makePlan(FFTW_MEASURE))
+    {
         fftwf_destroy_plan(plan);
+        measuredPlanCount().fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 fftwf_plan planSplit(int size, float* inRe, float* inIm, float* outRe, float* outIm, unsigned flags)
@@ -616,6 +632,108 @@ void RealFft::measurePlans(int order)
     const RealFftLayout layout(size);
     measure([&](unsigned flags) { return planReal(size, layout.in, layout.outRe, layout.outIm, flags); });
     fftwf_free(layout.block);
+}
+
+} // namespace sig
+
+// ---- measured FFT plans kept between runs --------------------------------
+
+namespace sig
+{
+
+namespace
+{
+constexpr const char* planHeader = "tessivox-fft-plans 1";
+
+// FNV-1a: enough to tell a damaged file from a whole one.
+std::uint64_t checksum(const char* data, size_t n)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < n; ++i)
+    {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The FFTW build: its version, compiler and codelet set, as FFTW tells them.
+std::string fftwBuild()
+{
+    std::string build = std::string(fftwf_version) + " " + fftwf_cc + " " + fftwf_codelet_optim;
+    for (char& c : build)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return build;
+}
+
+std::string hex(std::uint64_t v)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4)
+        s[static_cast<size_t>(i)] = digits[v & 15];
+    return s;
+}
+} // namespace
+
+std::string exportPlans()
+{
+    std::string wisdom;
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        char* text = fftwf_export_wisdom_to_string();
+        if (text == nullptr)
+            return {};
+        wisdom = text;
+        std::free(text);
+    }
+    return std::string(planHeader) + "\n" + fftwBuild() + "\n" + std::to_string(wisdom.size()) + " "
+           + hex(checksum(wisdom.data(), wisdom.size())) + "\n" + wisdom;
+}
+
+bool importPlans(const std::string& text)
+{
+    // Header, build and the length-and-checksum line, each ended by a newline.
+    size_t at = 0;
+    std::string lines[3];
+    for (auto& line : lines)
+    {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        line = text.substr(at, end - at);
+        at = end + 1;
+    }
+    if (lines[0] != planHeader || lines[1] != fftwBuild())
+        return false;
+    const size_t space = lines[2].find(' ');
+    if (space == std::string::npos || space == 0 || space > 12 || lines[2].size() - space - 1 != 16)
+        return false;
+    size_t length = 0;
+    for (size_t i = 0; i < space; ++i)
+    {
+        const char c = lines[2][i];
+        if (c < '0' || c > '9')
+            return false;
+        length = length * 10 + static_cast<size_t>(c - '0');
+    }
+    if (length == 0 || text.size() - at != length)
+        return false;
+    const std::string wisdom = text.substr(at);
+    if (lines[2].substr(space + 1) != hex(checksum(wisdom.data(), wisdom.size())))
+        return false;
+    // FFTW leaves its plans as they were when it refuses the text.
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    return fftwf_import_wisdom_from_string(wisdom.c_str()) != 0;
+}
+
+int plansMeasured() { return measuredPlanCount().load(std::memory_order_relaxed); }
+
+void forgetPlans()
+{
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    fftwf_forget_wisdom();
 }
 
 } // namespace sig

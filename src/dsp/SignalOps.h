@@ -7,6 +7,7 @@
 // except the constructors of SplitFft, RealFft and Biquad.
 
 #include <cstdint>
+#include <string>
 
 namespace sig
 {
@@ -198,5 +199,29 @@ private:
     void* plan = nullptr;
     bool measured = false;
 };
+
+} // namespace sig
+
+// ---- measured FFT plans kept between runs --------------------------------
+
+namespace sig
+{
+
+// The process's measured plans as text, framed with a check of its own: the
+// FFTW version and build it came from, its length and a checksum. Empty when
+// nothing was measured.
+std::string exportPlans();
+
+// Takes in plans exported by exportPlans. Text that is cut short, changed,
+// from another FFTW build, or refused by FFTW is ignored whole (false): the
+// plans are then measured again when asked for.
+bool importPlans(const std::string& text);
+
+// How many plans this process measured (not found ready); a measurement that
+// raised it made plans worth keeping.
+int plansMeasured();
+
+// Drops every measured plan (later constructions estimate again); for tests.
+void forgetPlans();
 
 } // namespace sig

@@ -25,6 +25,12 @@ float initialFormantFactor(const EngineSettings& s)
 } // namespace
 
 VoiceEngine::VoiceEngine(const EngineSettings& s, auxkit::WaveShaper<float>* curve)
+    : VoiceEngine(s, curve, CurveLeftAlone {})
+{
+    fitCurveTable();
+}
+
+VoiceEngine::VoiceEngine(const EngineSettings& s, auxkit::WaveShaper<float>* curve, CurveLeftAlone)
     : lowLatency(s.lowLatency),
       fftOrder(s.fftOrder),
       tableOrder(std::min(s.fftOrder + 2, 14)),
@@ -59,19 +65,27 @@ VoiceEngine::VoiceEngine(const EngineSettings& s, auxkit::WaveShaper<float>* cur
       upsampler(hopSize, s.upsamplingStages, s.sampleRate),
       shaper(curve)
 {
-    if (shaper != nullptr)
-    {
-        auto& curveState = shaper->getPImpl();
-        const int transformBlock = curveState.simdTransform != nullptr ? curveState.simdTransform->getBlockSize() : 1024;
-        curveState.simdTransform = std::make_unique<auxkit::detail::SIMDTransformLinear<float>>(
-            curveState.table, static_cast<size_t>(transformBlock));
-        curveState.table.resize(static_cast<size_t>(tableSize));
-        shaper->update();
-    }
-
     const float factor = formantFactor.load(std::memory_order_relaxed);
     shifter.pitchRatio = pitchFactor.load(std::memory_order_relaxed) / factor;
     shifter.stretch = factor;
+}
+
+void VoiceEngine::fitCurveTable()
+{
+    if (shaper == nullptr)
+        return;
+    auto& curveState = shaper->getPImpl();
+    // Already fitted by an engine of the same table size: the table holds
+    // what a recomputation would write, so the running engine keeps reading it.
+    const auto wanted = static_cast<size_t>(tableSize);
+    if (curveState.simdTransform != nullptr && curveState.simdTransform->getType() == 2
+        && curveState.table.size == wanted && curveState.table.entries.size == wanted)
+        return;
+    const int transformBlock = curveState.simdTransform != nullptr ? curveState.simdTransform->getBlockSize() : 1024;
+    curveState.simdTransform = std::make_unique<auxkit::detail::SIMDTransformLinear<float>>(
+        curveState.table, static_cast<size_t>(transformBlock));
+    curveState.table.resize(static_cast<size_t>(tableSize));
+    shaper->update();
 }
 
 void VoiceEngine::measurePlans(const EngineSettings& s)

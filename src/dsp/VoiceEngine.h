@@ -22,6 +22,18 @@ class VoiceEngine
 public:
     VoiceEngine(const EngineSettings& settings, auxkit::WaveShaper<float>* shaper);
 
+    // Builds the engine without touching the curve, so that it can be made
+    // while another engine reads the curve's table; fitCurveTable() then
+    // finishes it (with that other engine held off the table).
+    struct CurveLeftAlone
+    {
+    };
+    VoiceEngine(const EngineSettings& settings, auxkit::WaveShaper<float>* shaper, CurveLeftAlone);
+
+    // Installs the linear table transform, resizes the curve's table for this
+    // engine and queues its recomputation.
+    void fitCurveTable();
+
     // Measures the transforms an engine of these settings uses, so that its
     // construction finds the fast plans at once. Slow the first time per
     // size (up to a few seconds): call it on the message thread before

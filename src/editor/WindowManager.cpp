@@ -53,7 +53,7 @@ std::function<void()> WindowManager::configWindowClosed()
     return [this] {
         auto& owner = processor;
         configWindow.reset();
-        owner.rebuildEngine();
+        owner.rebuildEngineIfChanged();
     };
 }
 

@@ -5,6 +5,7 @@
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
 #include "params/ValueTreeParameter.h"
+#include "processor/EngineRebuildParts.h"
 
 #include <cmath>
 
@@ -38,6 +39,7 @@ OrvendaleAudioProcessor::OrvendaleAudioProcessor()
 {
 }
 
+
 OrvendaleAudioProcessor::~OrvendaleAudioProcessor() = default;
 
 const juce::String OrvendaleAudioProcessor::getName() const { return productName; }
@@ -45,7 +47,7 @@ const juce::String OrvendaleAudioProcessor::getName() const { return productName
 void OrvendaleAudioProcessor::prepareToPlay(double, int samplesPerBlock)
 {
     blockSize = samplesPerBlock;
-    rebuildEngine();
+    replaceEngine(currentSettings(), false);
 }
 
 void OrvendaleAudioProcessor::releaseResources() {}
@@ -73,7 +75,7 @@ void OrvendaleAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
         if (engine != nullptr && analyzerRing != nullptr)
         {
             analyzerRing->write(x, static_cast<size_t>(numSamples));
-            engine->process(x, x, numSamples);
+            runEngine(x, numSamples);
         }
         engineMutex.unlock();
     }

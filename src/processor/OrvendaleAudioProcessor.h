@@ -54,7 +54,20 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     // Replaces the engine and the analyzer buffers; message thread only.
+    // While rate and block size stay, the new engine fades in over the old
+    // one's output once its histories are full, so the sound runs on.
     void rebuildEngine();
+
+    // The Config window's close: rebuilds only when the engine built from
+    // the current settings would differ from the running one.
+    bool rebuildEngineIfChanged();
+
+    // Measures the running engine's FFT plans (at once when they are known)
+    // and, if that made new ones, keeps them in `planFile` and swaps in an
+    // engine of the same settings built on them. Message thread, outside
+    // every lock the audio thread takes; with a `planFile`, each rebuild asks
+    // for it through a timer, a moment later.
+    void measureEnginePlans();
 
     // The analyzer ring unrolled oldest first; null before the first rebuild.
     const std::unique_ptr<AlignedBuffer<float>>& getAnalyzerBuffer();
@@ -71,6 +84,31 @@ public:
     std::atomic<float> gainDecibels { 0.0f };
     std::unique_ptr<StateVersion> stateVersion;
 
+    // Where measured FFT plans are kept between runs. Without one (a test,
+    // a tool) nothing measures them after a rebuild: engines run on the
+    // plans the process already has, estimated ones otherwise.
+    juce::File planFile;
+
+    // The engine being faded out after a rebuild, and the block it works on
+    // (a copy of the input, one block long).
+    std::unique_ptr<VoiceEngine> outgoingEngine;
+    std::unique_ptr<AlignedBuffer<float>> fadeBuffer;
+    // Samples of the new engine's output held back, then faded in.
+    int fadeHold = 0, fadeLength = 0;
+    int fadePosition = 0; // audio thread, under engineMutex
+    std::atomic<bool> fadeDone { true };
+
 private:
+    struct BuiltSettings;
+    class Housekeeping;
+
+    BuiltSettings currentSettings();
+    void replaceEngine(const BuiltSettings& settings, bool fadeFromRunning);
+    void releaseOutgoingEngine();
+    void runEngine(float* x, int n);
+
+    std::unique_ptr<BuiltSettings> builtSettings;
+    std::unique_ptr<Housekeeping> housekeeping;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvendaleAudioProcessor)
 };

@@ -1,8 +1,10 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 
+#include "processor/FftPlanFile.h"
 #include "processor/OrvendaleAudioProcessor.h"
 #include "standalone/BusyNotificator.h"
 #include "standalone/SafeFileWriter.h"
+#include "standalone/SettingsFile.h"
 #include "standalone/StateFileWarnings.h"
 #include "standalone/RegularFileReader.h"
 #include "standalone/SettingsComponent.h"
@@ -103,7 +105,12 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder(NotificationHandle ha
 
     std::cout << "created" << std::endl;
     busyNotificator->startTimer(100);
+    deviceWatch = std::make_unique<AudioDeviceWatch>(
+        deviceManager, [this](const juce::String& reason) { reportDeviceStopped(reason); },
+        [this] { deviceRunningAgain(); });
 
+    // Plans measured by an earlier run: the first engine needs no measuring.
+    loadFftPlans(fftPlanFile());
     createPlugin();
     init(true);
 }
@@ -111,6 +118,7 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder(NotificationHandle ha
 CustomStandalonePluginHolder::~CustomStandalonePluginHolder()
 {
     stopTimer();
+    deviceWatch->stopTimer();
     deletePlugin();
     saveAudioDeviceState();
     deviceManager.removeMidiInputDeviceCallback({}, &player);
@@ -121,9 +129,12 @@ void CustomStandalonePluginHolder::init(bool enableAudioInput)
 {
     deviceManager.addAudioCallback(this);
     deviceManager.addMidiInputDeviceCallback({}, &player);
-    reloadAudioDeviceState(enableAudioInput);
     reloadPluginState();
+    // Attached before the device opens, the processor is prepared as the
+    // device starts, before its first callback, rather than under the
+    // player's lock while callbacks already wait for it.
     startPlaying();
+    reloadAudioDeviceState(enableAudioInput);
 }
 
 void CustomStandalonePluginHolder::reloadAudioDeviceState(bool enableAudioInput)
@@ -185,6 +196,32 @@ void CustomStandalonePluginHolder::reportDeviceProblem(const juce::String& error
     notification.add(text, 2, [this] { showAudioSettingsDialog(); }, false);
 }
 
+void CustomStandalonePluginHolder::reportDeviceStopped(const juce::String& reason)
+{
+    deviceManager.closeAudioDevice();
+    notification.remove(deviceStoppedNotice);
+    deviceStoppedNotice = notification.add("Audio device stopped (" + reason + "). Click to choose one.", 2,
+                                           [this] { showAudioSettingsDialog(); }, false);
+}
+
+void CustomStandalonePluginHolder::deviceRunningAgain()
+{
+    notification.remove(deviceStoppedNotice);
+    deviceStoppedNotice = {};
+}
+
+juce::File CustomStandalonePluginHolder::fftPlanFile() const
+{
+    juce::File settingsFile;
+    if (auto* own = dynamic_cast<SettingsFile*>(settings))
+        settingsFile = own->getFile();
+    else if (auto* framework = dynamic_cast<juce::PropertiesFile*>(settings))
+        settingsFile = framework->getFile();
+    if (settingsFile == juce::File())
+        return {};
+    return settingsFile.getSiblingFile(settingsFile.getFileNameWithoutExtension() + ".fftplans");
+}
+
 void CustomStandalonePluginHolder::saveAudioDeviceState()
 {
     if (settings == nullptr)
@@ -229,6 +266,8 @@ void CustomStandalonePluginHolder::createPlugin()
     if (processor == nullptr)
         return;
 
+    if (auto* voiceChanger = dynamic_cast<OrvendaleAudioProcessor*>(processor.get()))
+        voiceChanger->planFile = fftPlanFile();
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails(44100, 512);
     processorHasPotentialFeedbackLoop =
@@ -274,6 +313,7 @@ void CustomStandalonePluginHolder::audioDeviceIOCallbackWithContext(const float*
                                                                     const juce::AudioIODeviceCallbackContext& context)
 {
     const ProcessingLoadMonitor::CallbackTimer timing(loadMonitor);
+    deviceWatch->countCallback();
     if (muteFlag->load(std::memory_order_relaxed))
     {
         if (numInputChannels > emptyBuffer.getNumChannels() || numSamples > emptyBuffer.getNumSamples())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ProcessorStateFormat.h"
+#include "standalone/AudioDeviceWatch.h"
 #include "standalone/Notification.h"
 #include "standalone/ProcessingLoadMonitor.h"
 
@@ -65,6 +66,11 @@ public:
     class BusyNotificator;
     // Behind a pointer so that its class keeps to its own header.
     std::unique_ptr<BusyNotificator> busyNotificator;
+    // Notices a device that stops while running.
+    std::unique_ptr<AudioDeviceWatch> deviceWatch;
+
+    // The file of measured FFT plans beside the settings file; none without one.
+    juce::File fftPlanFile() const;
 
 protected:
     virtual void showWarning(const juce::String& title, const juce::String& message);
@@ -73,6 +79,12 @@ private:
     // Tells the user on the strip why no device, or not the saved one, plays.
     void reportDeviceProblem(const juce::String& error, bool savedSetUpFailed);
     StateLoadResult restoreState(const juce::MemoryBlock& data);
+    // Says that the running device stopped, and lets go of it so that
+    // choosing it again in the audio settings opens it anew.
+    void reportDeviceStopped(const juce::String& reason);
+    void deviceRunningAgain();
+
+    NotificationId deviceStoppedNotice {};
 
     ProcessorFactory factory;
     // When the saved devices could not be opened at start (JACK not running,

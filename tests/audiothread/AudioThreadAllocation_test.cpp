@@ -166,6 +166,16 @@ TEST_P(ProcessBlockAllocation, AVoiceThroughEveryBlockSizeAndModeAllocatesNothin
             EXPECT_EQ(busy.counts.frees, 0);
             EXPECT_GT(busy.blocksWhileBusy, 0) << "the table worker never ran during a block";
             ASSERT_TRUE(waitForIdleTable(processor));
+
+            // A rebuild at another quality: both engines run while the new
+            // one fades in.
+            processortest::setSetting(processor, newQualityTreeSpec.id, (sweep.quality + 1) % 6);
+            processor.rebuildEngine();
+            ASSERT_NE(processor.outgoingEngine, nullptr);
+            const RunResult fading = runOneSecond(processor, voice, block, false);
+            EXPECT_EQ(fading.counts.allocations, 0) << "largest request " << fading.counts.largestRequest << " bytes";
+            EXPECT_EQ(fading.counts.frees, 0);
+            EXPECT_TRUE(processor.fadeDone.load()) << "the fade did not end within a second";
         }
     }
 }

@@ -114,6 +114,7 @@ TEST_F(ConfigThroughWindowManager, ClosingItReopensAnOpenAnalyzerWindowWhereItWa
 
     auto* window = openConfig();
     ASSERT_NE(window, nullptr);
+    window->content->qualityLine.control->setValue(2.0, juce::sendNotificationSync);
     windowtest::clickThroughPeer(*window->getCloseButton());
     EXPECT_EQ(counter->rebuilds, 1);
     EXPECT_EQ(manager->configWindow, nullptr);
@@ -121,6 +122,25 @@ TEST_F(ConfigThroughWindowManager, ClosingItReopensAnOpenAnalyzerWindowWhereItWa
     EXPECT_EQ(analyzer, nullptr) << "the former window is still there";
     EXPECT_EQ(manager->analyzerWindow->getBounds(), analyzerBounds);
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 1);
+    windowtest::pump();
+}
+
+TEST_F(ConfigThroughWindowManager, ClosingItWithNothingChangedKeepsTheEngine)
+{
+    openAnalyzerAside();
+    juce::Component::SafePointer<juce::Component> analyzer(manager->analyzerWindow.get());
+    const auto* engine = processor.engine.get();
+
+    // A setting moved and moved back is no change either.
+    auto* window = openConfig();
+    ASSERT_NE(window, nullptr);
+    window->content->qualityLine.control->setValue(4.0, juce::sendNotificationSync);
+    window->content->qualityLine.control->setValue(0.0, juce::sendNotificationSync);
+    windowtest::clickThroughPeer(*window->getCloseButton());
+    EXPECT_EQ(manager->configWindow, nullptr);
+    EXPECT_EQ(counter->rebuilds, 0);
+    EXPECT_EQ(processor.engine.get(), engine);
+    EXPECT_NE(analyzer, nullptr) << "the Analyzer window was reopened";
     windowtest::pump();
 }
 

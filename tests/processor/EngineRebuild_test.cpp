@@ -32,9 +32,10 @@ struct RecordingListener : OrvendaleAudioProcessor::ProcessorListener
 
     void record(const char* what)
     {
-        // Each call runs with engineMutex held, so the audio path stays
-        // gain-only. Probed from another thread, as the audio thread would:
-        // try-locking a mutex this thread may own is undefined.
+        // No call holds engineMutex, so the audio path keeps running the
+        // engine while a listener works. Probed from another thread, as the
+        // audio thread would: try-locking a mutex this thread may own is
+        // undefined.
         const bool free = std::async(std::launch::async, [this] {
                               const bool locked = processor.engineMutex.try_lock();
                               if (locked)
@@ -55,7 +56,7 @@ void prepare(OrvendaleAudioProcessor& processor, double rate, int block)
     processor.prepareToPlay(rate, block);
 }
 
-TEST(EngineRebuild, ListenersLetGoBeforeAndRebuildAfterUnderTheLock)
+TEST(EngineRebuild, ListenersLetGoBeforeAndRebuildAfterWhileTheAudioPathRuns)
 {
     OrvendaleAudioProcessor processor;
     std::vector<std::string> events;
@@ -64,7 +65,8 @@ TEST(EngineRebuild, ListenersLetGoBeforeAndRebuildAfterUnderTheLock)
 
     prepare(processor, 48000.0, 512);
     const std::vector<std::string> expectedFirst = {
-        "first before", "second before", "first after engine", "second after engine",
+        "first before unlocked", "second before unlocked", "first after unlocked engine",
+        "second after unlocked engine",
     };
     EXPECT_EQ(events, expectedFirst);
 
@@ -72,7 +74,8 @@ TEST(EngineRebuild, ListenersLetGoBeforeAndRebuildAfterUnderTheLock)
     const VoiceEngine* previous = processor.engine.get();
     processor.rebuildEngine();
     const std::vector<std::string> expectedAgain = {
-        "first before engine", "second before engine", "first after engine", "second after engine",
+        "first before unlocked engine", "second before unlocked engine", "first after unlocked engine",
+        "second after unlocked engine",
     };
     EXPECT_EQ(events, expectedAgain);
     EXPECT_NE(processor.engine.get(), previous);
@@ -140,7 +143,7 @@ TEST(EngineRebuild, WithoutAUsableSampleRateTheEngineRunsAtACommonRate)
         prepare(processor, rate, 512);
 
         // The listeners rebuild from an engine, whatever the host said.
-        EXPECT_EQ(events, (std::vector<std::string> { "panel before", "panel after engine" }));
+        EXPECT_EQ(events, (std::vector<std::string> { "panel before unlocked", "panel after unlocked engine" }));
         ASSERT_NE(processor.engine, nullptr);
         EXPECT_FLOAT_EQ(processor.engine->sampleRate, 48000.0f);
         EXPECT_EQ(processor.engine->hopSize, 256);

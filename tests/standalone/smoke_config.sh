@@ -16,21 +16,13 @@ smoke_start_playing 48000 256
 smoke_play_voice --wav "$SMOKE_WORK/voice.wav"
 sleep 1
 
-# cpu_load SECONDS: the program's CPU time per second of that time, in thousandths
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$SMOKE_APP_PID/stat"; }
-cpu_load() {
-  local t0 t1
-  t0=$(cpu_ticks); sleep "$1"; t1=$(cpu_ticks)
-  echo $(( (t1 - t0) * 1000 / ($(getconf CLK_TCK) * $1) ))
-}
-
 # The editor fills the window's content, 640 x 480, under the title bar; the
 # "Config" button is the lower one of the two at (30, 412), 120 x 52.
 smoke_geometry
 border=$(( (WIDTH - 640) / 2 ))
 EX=$(( border )) EY=$(( HEIGHT - 480 - border ))
 
-before=$(cpu_load 3)
+before=$(smoke_cpu_load 3)
 smoke_click $(( EX + 90 )) $(( EY + 454 ))
 CONFIG=$(timeout 10 xdotool search --sync --onlyvisible --name '^Config$' | head -n 1) || true
 [ -n "$CONFIG" ] || fail "the Config button opened no \"Config\" window"
@@ -71,7 +63,7 @@ xdotool search --onlyvisible --name '^Config$' >/dev/null 2>&1 && fail "the Conf
 smoke_app_running || fail "the program ended when the Config window closed"
 
 sleep 1
-after=$(cpu_load 3)
+after=$(smoke_cpu_load 3)
 echo "$SMOKE_NAME: processing load $before/1000 at quality 0, $after/1000 after the window closed"
 [ $(( after - before )) -ge 80 ] || fail "no heavier engine after the window closed ($before -> $after)"
 

@@ -80,7 +80,8 @@ smoke_start_jack() {
   # JACK allows a few servers per user at a time: wait for a free slot when
   # other runs hold them all.
   for ((attempt = 0; attempt < 60; attempt++)); do
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >"$SMOKE_WORK/jackd.log" 2>&1 &
+    # Line-buffered, so that its log keeps pace with the run.
+    stdbuf -oL -eL jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >"$SMOKE_WORK/jackd.log" 2>&1 &
     SMOKE_JACK_PID=$!
     wait_for 100 sh -c "jack_lsp || ! kill -0 $SMOKE_JACK_PID" || true
     jack_lsp >/dev/null 2>&1 && return 0
@@ -139,7 +140,7 @@ smoke_app_running() { kill -0 "$SMOKE_APP_PID" 2>/dev/null; }
 
 # smoke_wait_playing: the program's ports are registered and connected
 smoke_wait_playing() {
-  wait_for 100 sh -c 'jack_lsp -c | grep -A1 "^Tessivox:out_1" | grep -q "system:playback_1"' \
+  wait_for 100 sh -c 'jack_lsp -c | awk "/^Tessivox:out_1/ { f = 1; next } /^[^ \t]/ { f = 0 } f" | grep -q "system:playback_1"' \
     || fail "the program is not playing through JACK"
 }
 
@@ -238,4 +239,83 @@ smoke_load_first_listed() {
   timeout 5 xdotool search --sync --onlyvisible --name '^Error whilst loading$' >/dev/null \
     || fail "no load warning (see $(smoke_screenshot "$1-missing"))"
   smoke_screenshot "$1" >/dev/null
+}
+
+# The DEVICESETUP attributes of the settings file, one name=value a line.
+smoke_device_setup() {
+  python3 - "$SMOKE_SETTINGS" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+for value in root.iter("VALUE"):
+    if value.get("name") == "audioSetup":
+        setup = value.find("DEVICESETUP")
+        if setup is None and value.get("val"):
+            setup = ET.fromstring(value.get("val"))
+        if setup is not None:
+            for k, v in sorted(setup.attrib.items()):
+                print(f"{k}={v}")
+PY
+}
+
+# smoke_red_in_strip PNG: red pixels of the strip over the editor's top edge
+# (the device notices' level); needs smoke_geometry
+smoke_red_in_strip() {
+  convert "$1" -crop "${WIDTH}x40+${X}+$((Y + 26))" +repage -fx '(r > 0.6 && g < 0.5 && b < 0.45) ? 1 : 0' \
+    -format '%[fx:int(mean*w*h)]' info:
+}
+
+# The program's CPU time, in clock ticks, and its load over SECONDS in thousandths of a core.
+smoke_cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$SMOKE_APP_PID/stat"; }
+smoke_cpu_load() {
+  local t0 t1
+  t0=$(smoke_cpu_ticks); sleep "$1"; t1=$(smoke_cpu_ticks)
+  echo $(( (t1 - t0) * 1000 / ($(getconf CLK_TCK) * $1) ))
+}
+
+# smoke_launch_recorded SECONDS: a voice player that waits for the program's
+# ports, plays into its first input and records its first output for SECONDS
+# into $SMOKE_WORK/record.wav, started before the program; then the program.
+# Sets SMOKE_LAUNCHED (wall clock of the launch), SMOKE_RECORD_START (wall
+# clock of the recording's first sample) and SMOKE_LAUNCH_LINE (the lines of
+# jackd's log at the launch).
+smoke_launch_recorded() {
+  [ -x "$SMOKE_JACKVOICE" ] || fail "no voice player (TESSIVOX_JACKVOICE)"
+  "$SMOKE_JACKVOICE" --wait-ports --to Tessivox:in_1 --from Tessivox:out_1 --seconds "$1" \
+    --record "$SMOKE_WORK/record.wav" >"$SMOKE_WORK/recorder.out" 2>"$SMOKE_WORK/voice.log" &
+  SMOKE_VOICE_PID=$!
+  wait_for 50 grep -q '^started' "$SMOKE_WORK/recorder.out" || fail "the recorder did not start"
+  SMOKE_RECORD_START=$(sed -n 's/^started //p' "$SMOKE_WORK/recorder.out")
+  SMOKE_LAUNCH_LINE=$(wc -l <"$SMOKE_WORK/jackd.log")
+  SMOKE_LAUNCHED=$(date +%s.%N)
+  smoke_launch
+}
+
+# smoke_unfinished_periods [LINE]: periods that jackd found unfinished since
+# the launch (or since line LINE of its log): its reports of the program not
+# finished, and of the graph's process errors. From the launch rather than
+# from when the ports appear: a stall that follows the ports' registration at
+# once would end before a poll of the port list could see them.
+smoke_unfinished_periods() {
+  tail -n +"$((${1:-$SMOKE_LAUNCH_LINE} + 1))" "$SMOKE_WORK/jackd.log" \
+    | grep -c -e 'Tessivox was not finished' -e 'Process error' || true
+}
+
+# smoke_wait_recording: waits for the recorder to end and write its file.
+smoke_wait_recording() {
+  wait "$SMOKE_VOICE_PID" 2>/dev/null || true
+  SMOKE_VOICE_PID=""
+  [ -s "$SMOKE_WORK/record.wav" ] || fail "no recording"
+}
+
+# Seconds from the launch to the first sound in the recording.
+smoke_first_sound() {
+  python3 "$SMOKE_LIB_DIR/smoke_audio.py" first-sound "$SMOKE_WORK/record.wav" "$SMOKE_RECORD_START" "$SMOKE_LAUNCHED"
+}
+
+# smoke_continuity FROM TO: zeros and steps of the recording between two wall-clock times
+smoke_continuity() {
+  local from to
+  from=$(python3 -c "print($1 - $SMOKE_RECORD_START)")
+  to=$(python3 -c "print($2 - $SMOKE_RECORD_START)")
+  python3 "$SMOKE_LIB_DIR/smoke_audio.py" continuity "$SMOKE_WORK/record.wav" "$from" "$to"
 }

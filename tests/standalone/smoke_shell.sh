@@ -8,22 +8,6 @@
 #    leaves the saved JACK set-up as it was.
 source "$(dirname "$0")/smoke_lib.sh" "$@"
 
-# The DEVICESETUP attributes of the settings file, one name=value a line.
-device_setup() {
-  python3 - "$SMOKE_SETTINGS" <<'PY'
-import sys, xml.etree.ElementTree as ET
-root = ET.parse(sys.argv[1]).getroot()
-for value in root.iter("VALUE"):
-    if value.get("name") == "audioSetup":
-        setup = value.find("DEVICESETUP")
-        if setup is None and value.get("val"):
-            setup = ET.fromstring(value.get("val"))
-        if setup is not None:
-            for k, v in sorted(setup.attrib.items()):
-                print(f"{k}={v}")
-PY
-}
-
 # Settings with the device set-up only: whatever else is there afterwards,
 # the quit stored.
 fresh_settings() {
@@ -84,7 +68,7 @@ echo "$SMOKE_NAME: a FIFO gave the load warning; SIGHUP quit in order with it op
 smoke_stop_jack
 export JACK_DEFAULT_SERVER="tessivox-absent-$$"
 smoke_write_settings 48000 256
-saved=$(device_setup)
+saved=$(smoke_device_setup)
 [ -n "$saved" ] || fail "no device set-up written"
 smoke_launch
 sleep 2
@@ -92,10 +76,9 @@ smoke_app_running || fail "the program ended without JACK"
 shot=$(smoke_screenshot no-jack)
 smoke_geometry
 # The device notice is the red level of the strip over the editor's top edge.
-red=$(convert "$shot" -crop "${WIDTH}x40+${X}+$((Y + 26))" +repage -fx '(r > 0.6 && g < 0.5 && b < 0.45) ? 1 : 0' \
-        -format '%[fx:int(mean*w*h)]' info:)
+red=$(smoke_red_in_strip "$shot")
 echo "$SMOKE_NAME: $red red pixels in the strip"
 [ "$red" -gt 500 ] || fail "no device notice on the strip (see $shot)"
 smoke_close
-[ "$(device_setup)" = "$saved" ] || fail "the saved device set-up changed: $(device_setup | tr '\n' ' ')"
+[ "$(smoke_device_setup)" = "$saved" ] || fail "the saved device set-up changed: $(smoke_device_setup | tr '\n' ' ')"
 smoke_pass

@@ -4,9 +4,13 @@
 //
 //   tessivox-jackvoice [--f0 HZ] [--top HZ] [--wav FILE] [--level A]
 //                      [--to PORT]... [--from PORT] [--record FILE]
-//                      [--seconds S] [--report-f0]
+//                      [--seconds S] [--report-f0] [--wait-ports]
 //
 // It runs for S seconds (forever without --seconds, until SIGTERM/SIGINT).
+// With --wait-ports it starts before the ports it is given exist and
+// connects them as they appear; it prints "started T" (the wall clock, in
+// seconds, of its first recorded sample) so that a recording can be set
+// against other clocks.
 
 #include "SyntheticVoice.h"
 
@@ -22,6 +26,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -125,7 +130,7 @@ int main(int argc, char** argv)
     double f0 = 200.0, top = 1500.0, level = 0.3, seconds = -1.0;
     std::string wav, from, record;
     std::vector<std::string> to;
-    bool reportF0 = false;
+    bool reportF0 = false, waitPorts = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -142,6 +147,7 @@ int main(int argc, char** argv)
         else if (a == "--record") record = next();
         else if (a == "--seconds") seconds = std::atof(next().c_str());
         else if (a == "--report-f0") reportF0 = true;
+        else if (a == "--wait-ports") waitPorts = true;
         else { std::fprintf(stderr, "jackvoice: unknown option %s\n", a.c_str()); return 2; }
     }
 
@@ -192,18 +198,45 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "jackvoice: cannot start\n");
         return 1;
     }
+    // One connection per port; with --wait-ports retried until it exists.
+    std::vector<std::pair<std::string, std::string>> pending;
     for (const auto& port : to)
-        if (jack_connect(client, jack_port_name(player.out), port.c_str()) != 0)
-            std::fprintf(stderr, "jackvoice: cannot connect to %s\n", port.c_str());
-    if (!from.empty() && jack_connect(client, from.c_str(), jack_port_name(player.in)) != 0)
-        std::fprintf(stderr, "jackvoice: cannot connect from %s\n", from.c_str());
+        pending.emplace_back(jack_port_name(player.out), port);
+    if (!from.empty())
+        pending.emplace_back(from, jack_port_name(player.in));
+    auto connectPending = [&](bool complain) {
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            if (jack_port_by_name(client, it->first.c_str()) != nullptr
+                && jack_port_by_name(client, it->second.c_str()) != nullptr
+                && jack_connect(client, it->first.c_str(), it->second.c_str()) == 0)
+                it = pending.erase(it);
+            else if (complain)
+                std::fprintf(stderr, "jackvoice: cannot connect %s to %s\n", it->first.c_str(), (it++)->second.c_str());
+            else
+                ++it;
+        }
+    };
+    connectPending(!waitPorts);
+    if (!waitPorts)
+        pending.clear();
+
+    if (waitPorts)
+    {
+        // The wall clock of the first recorded sample: now, less what is recorded so far.
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::printf("started %.6f\n", now - static_cast<double>(player.recorded.load()) / rate);
+        std::fflush(stdout);
+    }
 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     const auto start = std::chrono::steady_clock::now();
     while (!stopRequested.load())
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitPorts && !pending.empty() ? 2 : 20));
+        if (!pending.empty())
+            connectPending(false);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         if (seconds > 0.0 && elapsed.count() >= seconds)
             break;
