@@ -18,7 +18,7 @@ struct DeviceLife
 class ScriptedDevice : public juce::AudioIODevice
 {
 public:
-    ScriptedDevice(const juce::String& typeName, DeviceLife& l) : juce::AudioIODevice("Scripted", typeName), life(l) {}
+    ScriptedDevice(const juce::String& deviceType, DeviceLife& l) : juce::AudioIODevice("Scripted", deviceType), life(l) {}
     juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
     juce::StringArray getInputChannelNames() override { return {}; }
     juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
