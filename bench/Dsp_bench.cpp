@@ -54,7 +54,7 @@ static void BM_RealFft8192(benchmark::State& state)
     for (auto _ : state)
     {
         fft.execute();
-        benchmark::DoNotOptimize(fft.real());
+        benchmark::DoNotOptimize(fft.bins());
     }
     state.counters["measured"] = fft.isMeasured() ? 1 : 0;
 }

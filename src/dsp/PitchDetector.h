@@ -13,6 +13,27 @@
 // i == count - 1.
 float parabolicVertex(const float* values, int count, int index);
 
+// Climbs from b to the nearest local maximum of value(i) (a plateau counts),
+// reading value(b - 1), value(b) and value(b + 1) at each step. Returns false
+// when it walks off [1, bound). The step cap keeps values poisoned by NaN
+// from trapping the audio thread between two samples.
+template <typename Value>
+bool climbToPeakOf(Value&& value, int& b, int bound)
+{
+    for (int steps = 0; steps <= bound; ++steps)
+    {
+        if (b <= 0 || b >= bound)
+            return false;
+        const float x = value(b), left = value(b - 1), right = value(b + 1);
+        if ((x > left && x > right) || x == left || x == right)
+            return true;
+        b = left <= x ? b + 1 : b - 1;
+    }
+    return false;
+}
+// The same on values[0..bound].
+bool climbToPeak(const float* values, int& b, int bound);
+
 // Estimates the f0 of the voice once per hop, from a windowed spectrum and a
 // lag function derived from it. Runs on the audio thread; the level and the
 // peak count are also read by the Config window.
@@ -50,9 +71,9 @@ public:
 
     // The lag function of the band spectrum in bandInput()[0..N/2): writes
     // mirror[0..N/2] (the rest of the N-point function mirrors it), not yet
-    // normalised.
+    // normalised, and returns the minimum and maximum of those values.
     float* bandInput() const { return scratch.data; }
-    void computeLagFunction();
+    sig::Range computeLagFunction();
 
     int shortOrder;
     int longOrder;
@@ -72,7 +93,7 @@ public:
     AlignedBuffer<float> levelScratch;
 
     PowerSpectrum longSpectrum;
-    PowerSpectrum shortSpectrum;
+    SpectrumBins shortSpectrum; // only the bins the refinement reads
 
     AlignedBuffer<float> scratch; // the band spectrum, N/2 values
     // The lag function's last transform; its input keeps only the shortest
@@ -82,7 +103,6 @@ public:
     LocalRingBuffer longRing;
     AlignedBuffer<float> longMagnitudes;
     LocalRingBuffer shortRing;
-    AlignedBuffer<float> shortMagnitudes;
 
     // False when the rate and the f0 range break the index arithmetic
     // (R/minF0 < N/2 and 4 maxF0 <= R); the detector then keeps its f0.

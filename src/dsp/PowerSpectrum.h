@@ -3,6 +3,8 @@
 #include "auxkit/AlignedBuffer.h"
 #include "dsp/SignalOps.h"
 
+#include <cstdint>
+
 // Hamming-windowed, zero-padded FFT magnitude spectrum: linear for the pitch
 // detector, in decibels for the analyzers.
 class PowerSpectrum
@@ -18,6 +20,10 @@ public:
     // message thread, outside any lock the audio thread takes).
     static void measurePlans(int fftOrder);
 
+    // The Hamming window of 2^windowOrder points scaled to sum to 2^fftOrder;
+    // its equivalent noise bandwidth in bins goes to enbw.
+    static AlignedBuffer<float> scaledWindow(int windowOrder, int fftOrder, float& enbw);
+
     int windowOrder;
     int fftOrder;
     int windowSize;
@@ -27,4 +33,40 @@ public:
     // The input is real, so a real-input FFT does half the work of a complex
     // one; its input array holds the windowed frame and a zero tail.
     sig::RealFft fft;
+};
+
+// The linear spectrum of PowerSpectrum, bin by bin: each bin asked for is one
+// DFT of the windowed frame, evaluated in double, for readers that need a few
+// bins around a known place rather than the whole spectrum. Bins from
+// fftSize/2 on read 0, as the unwritten tail of a PowerSpectrum output does.
+class SpectrumBins
+{
+public:
+    SpectrumBins(int windowOrder, int fftOrder);
+
+    // Takes a new frame of windowSize samples; forgets the bins of the last.
+    void setFrame(const float* input);
+
+    // The magnitude at one bin (0 <= bin <= fftSize/2) of the current frame.
+    float at(int bin);
+    // The values at bin - 1, bin and bin + 1 (those that exist) made ready in
+    // values(), which holds fftSize/2 + 1 entries; returns values().
+    const float* around(int bin);
+    const float* values() const { return magnitudes.data; }
+
+    int windowOrder;
+    int fftOrder;
+    int windowSize;
+    int fftSize;
+
+private:
+    float evaluate(int bin) const;
+
+    float enbw = 0.0f;
+    AlignedBuffer<float> window;
+    AlignedBuffer<double> frame;      // windowed, windowSize samples
+    AlignedBuffer<double> cosines;    // cos(2 pi m / fftSize), m in [0, fftSize)
+    AlignedBuffer<float> magnitudes;  // fftSize/2 + 1; valid where stamps match
+    AlignedBuffer<std::uint32_t> stamps;
+    std::uint32_t generation = 0;
 };

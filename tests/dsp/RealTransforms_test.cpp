@@ -50,8 +50,8 @@ TEST(RealFft, MatchesTheComplexFftOfTheSameRealInput)
         const float tolerance = 1e-6f * static_cast<float>(order) * largestMagnitude(re.data, n);
         for (int k = 0; k <= n / 2; ++k)
         {
-            ASSERT_NEAR(real.real()[k], re.data[k], tolerance) << k;
-            ASSERT_NEAR(real.imaginary()[k], im.data[k], tolerance) << k;
+            ASSERT_NEAR(real.bins()[2 * k], re.data[k], tolerance) << k;
+            ASSERT_NEAR(real.bins()[2 * k + 1], im.data[k], tolerance) << k;
         }
         // The input survives, so a zero tail needs no rewriting.
         EXPECT_EQ(std::vector<float>(real.input(), real.input() + n), x);
