@@ -109,20 +109,22 @@ float PitchDetector::process(const AlignedBuffer<float>& block, int n)
     f0 = estimate(longMagnitudes);
 
     if (unvoiced == 0 && f0 > 100.0f)
-    {
-        // The climb and the vertex read a few bins near the estimate: those
-        // are computed as they are asked for, not the whole spectrum.
-        shortSpectrum.setFrame(shortRing.timeOrdered());
-        const int k = fftSize / 2;
-        const float h = static_cast<float>(sampleRate / 2);
-        int b = truncIndex(f0 / h * static_cast<float>(k - 1), 0, k);
-        const bool peak = climbToPeakOf([this](int i) { return shortSpectrum.at(i); }, b, k);
-        const float* bins = b >= 1 && b <= k - 1 ? shortSpectrum.around(b) : shortSpectrum.values();
-        const float f = parabolicVertex(bins, k, b) * h / static_cast<float>(k - 1);
-        if (std::isfinite(f) && peak && minF0 < f && f < maxF0)
-            f0 = f;
-    }
+        f0 = refine(f0);
     return f0;
+}
+
+float PitchDetector::refine(float estimate)
+{
+    // The climb and the vertex read a few bins near the estimate: those are
+    // computed as they are asked for, not the whole spectrum.
+    shortSpectrum.setFrame(shortRing.timeOrdered());
+    const int k = fftSize / 2;
+    const float h = static_cast<float>(sampleRate / 2);
+    int b = truncIndex(estimate / h * static_cast<float>(k - 1), 0, k);
+    const bool peak = climbToPeakOf([this](int i) { return shortSpectrum.at(i); }, b, k);
+    const float* bins = b >= 1 && b <= k - 1 ? shortSpectrum.around(b) : shortSpectrum.values();
+    const float f = parabolicVertex(bins, k, b) * h / static_cast<float>(k - 1);
+    return std::isfinite(f) && peak && minF0 < f && f < maxF0 ? f : estimate;
 }
 
 PitchDetector::Bounds PitchDetector::indexBounds() const

@@ -59,6 +59,10 @@ public:
     // One estimate from a linear magnitude spectrum of N entries.
     float estimate(const AlignedBuffer<float>& magnitudes);
 
+    // An accepted estimate refined on the spectrum of the newest shortSize
+    // samples in shortRing; the estimate itself when the refinement fails.
+    float refine(float estimate);
+
     // Spectrum index ranges of the estimate, all half-open: the band that is
     // normalised, the peaks of the voicing test, and the first dip search
     // [0, peaksEnd).

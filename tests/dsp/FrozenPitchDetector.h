@@ -51,19 +51,22 @@ public:
 
         longSpectrum.compute(longRing.timeOrdered(), longMagnitudes.data, false);
         f0 = estimate(longMagnitudes.data);
+        estimateOfLastHop = f0;
 
         if (unvoiced == 0 && f0 > 100.0f)
-        {
-            shortSpectrum.compute(shortRing.timeOrdered(), shortMagnitudes.data, false);
-            const int k = fftSize / 2;
-            const float h = static_cast<float>(sampleRate / 2);
-            int b = truncIndex(f0 / h * static_cast<float>(k - 1), 0, k);
-            const bool peak = climbToPeak(shortMagnitudes.data, b, k);
-            const float f = parabolicVertex(shortMagnitudes.data, k, b) * h / static_cast<float>(k - 1);
-            if (std::isfinite(f) && peak && minF0 < f && f < maxF0)
-                f0 = f;
-        }
+            f0 = refine(f0);
         return f0;
+    }
+
+    float refine(float estimate)
+    {
+        shortSpectrum.compute(shortRing.timeOrdered(), shortMagnitudes.data, false);
+        const int k = fftSize / 2;
+        const float h = static_cast<float>(sampleRate / 2);
+        int b = truncIndex(estimate / h * static_cast<float>(k - 1), 0, k);
+        const bool peak = climbToPeak(shortMagnitudes.data, b, k);
+        const float f = parabolicVertex(shortMagnitudes.data, k, b) * h / static_cast<float>(k - 1);
+        return std::isfinite(f) && peak && minF0 < f && f < maxF0 ? f : estimate;
     }
 
     float estimate(const float* mag)
@@ -198,6 +201,7 @@ public:
     int sampleRate;
     float minF0, maxF0;
     float f0;
+    float estimateOfLastHop = 0.0f; // before the refinement
     std::uint8_t unvoiced = 1;
     int peakCountLimit = 15;
     int peakCount = 0;
