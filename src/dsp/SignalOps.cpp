@@ -375,28 +375,6 @@ Range minMax(const float* x, int n)
     return { lo, hi };
 }
 
-Extremum minimumAt(const float* x, int n)
-{
-    if (n <= 0)
-        return { 0.0f, -1 };
-    Extremum e { x[0], 0 };
-    for (int i = 1; i < n; ++i)
-        if (x[i] < e.value)
-            e = { x[i], i };
-    return e;
-}
-
-Extremum maximumAt(const float* x, int n)
-{
-    if (n <= 0)
-        return { 0.0f, -1 };
-    Extremum e { x[0], 0 };
-    for (int i = 1; i < n; ++i)
-        if (x[i] > e.value)
-            e = { x[i], i };
-    return e;
-}
-
 Range realParts(const float* pairs, float* destination, int n)
 {
     if (n <= 0)
@@ -432,7 +410,9 @@ Range realParts(const float* pairs, float* destination, int n)
         lo = v < lo ? v : lo;
         hi = v > hi ? v : hi;
     }
-    if (!(lo <= hi)) // no value compared (NaN throughout, or infinities)
+    // A NaN first value stays, as in minMax; so do values nothing compared
+    // against (infinities).
+    if (destination[0] != destination[0] || !(lo <= hi))
         return minMax(destination, n);
     return { lo, hi };
 }
@@ -440,7 +420,8 @@ Range realParts(const float* pairs, float* destination, int n)
 namespace
 {
 // The first index of the least (or, with `Greater`, the greatest) value of
-// lanes that each kept their first best; lanes with index -1 saw none.
+// lanes that each kept their first best; lanes with index -1 or a NaN value
+// saw none.
 template <bool Greater>
 Extremum bestOfLanes(const float* values, const std::int32_t* indices, int lanes, Extremum best)
 {
@@ -455,11 +436,14 @@ Extremum bestOfLanes(const float* values, const std::int32_t* indices, int lanes
     return best;
 }
 
-// normalise() over [begin, end), tracking the first least (or greatest)
-// value; the result's index is -1 when no value compared.
-template <bool Greater>
-Extremum normaliseTracking(const float* source, float offset, float divisor, float* destination, int begin, int end)
+// minimumAt (or, with `Greater`, maximumAt) of the values over [begin, end),
+// its index counted from the array's start. With `Normalise` the values are
+// (source - offset) / divisor, written to destination on the way.
+template <bool Greater, bool Normalise>
+Extremum findExtremum(const float* source, float offset, float divisor, float* destination, int begin, int end)
 {
+    if (begin >= end)
+        return { 0.0f, -1 };
     Extremum best { 0.0f, -1 };
     int i = begin;
 #if defined(__SSE2__)
@@ -473,8 +457,14 @@ Extremum normaliseTracking(const float* source, float offset, float divisor, flo
         const __m128i four = _mm_set1_epi32(4);
         for (; i + 4 <= end; i += 4)
         {
-            const __m128 v = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(source + i), o), d);
-            _mm_storeu_ps(destination + i, v);
+            __m128 v = _mm_loadu_ps(source + i);
+            if (Normalise)
+            {
+                v = _mm_div_ps(_mm_sub_ps(v, o), d);
+                _mm_storeu_ps(destination + i, v);
+            }
+            // Strictly better only: each lane keeps its first best, and NaN
+            // never compares.
             const __m128 better = Greater ? _mm_cmpgt_ps(v, value) : _mm_cmplt_ps(v, value);
             value = _mm_or_ps(_mm_and_ps(better, v), _mm_andnot_ps(better, value));
             const __m128i take = _mm_castps_si128(better);
@@ -490,14 +480,27 @@ Extremum normaliseTracking(const float* source, float offset, float divisor, flo
 #endif
     for (; i < end; ++i)
     {
-        const float v = (source[i] - offset) / divisor;
-        destination[i] = v;
+        float v = source[i];
+        if (Normalise)
+        {
+            v = (v - offset) / divisor;
+            destination[i] = v;
+        }
         const std::int32_t here = i;
         best = bestOfLanes<Greater>(&v, &here, 1, best);
     }
+    // The plain search starts from the first value: a NaN there stays, and
+    // so does a first value nothing beats (an infinity).
+    const float first = Normalise ? destination[begin] : source[begin];
+    if (first != first || best.index < 0)
+        return { first, begin };
     return best;
 }
 } // namespace
+
+Extremum minimumAt(const float* x, int n) { return findExtremum<false, false>(x, 0.0f, 1.0f, nullptr, 0, n); }
+
+Extremum maximumAt(const float* x, int n) { return findExtremum<true, false>(x, 0.0f, 1.0f, nullptr, 0, n); }
 
 Extrema normaliseFindingExtrema(const float* source, float offset, float divisor, float* destination, int n,
                                 int minimumEnd, int maximumBegin)
@@ -506,15 +509,9 @@ Extrema normaliseFindingExtrema(const float* source, float offset, float divisor
     minimumEnd = std::clamp(minimumEnd, 0, n);
     maximumBegin = std::clamp(maximumBegin, minimumEnd, n);
     Extrema found;
-    found.minimum = normaliseTracking<false>(source, offset, divisor, destination, 0, minimumEnd);
+    found.minimum = findExtremum<false, true>(source, offset, divisor, destination, 0, minimumEnd);
     normalise(source + minimumEnd, offset, divisor, destination + minimumEnd, maximumBegin - minimumEnd);
-    found.maximum = normaliseTracking<true>(source, offset, divisor, destination, maximumBegin, n);
-    // Only NaN leaves a range without a compared value; the plain searches
-    // then name its first index, and so does this.
-    if (found.minimum.index < 0)
-        found.minimum = minimumEnd > 0 ? Extremum { destination[0], 0 } : Extremum { 0.0f, -1 };
-    if (found.maximum.index < 0)
-        found.maximum = maximumBegin < n ? Extremum { destination[maximumBegin], maximumBegin } : Extremum { 0.0f, -1 };
+    found.maximum = findExtremum<true, true>(source, offset, divisor, destination, maximumBegin, n);
     return found;
 }
 
