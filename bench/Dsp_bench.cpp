@@ -61,7 +61,8 @@ static void BM_RealFft8192(benchmark::State& state)
 BENCHMARK(BM_RealFft8192);
 
 // The transforms of one voiced detector hop before: two spectra and the lag
-// function's inverse, inverse and forward, all complex; now three real FFTs.
+// function's inverse, inverse and forward, all complex; now two real FFTs
+// and a few single bins of the short spectrum.
 static void BM_FiveSplitFfts8192(benchmark::State& state)
 {
     AlignedBuffer<float> re(fftSize), im(fftSize);
