@@ -5,6 +5,7 @@
 // It shares the product's transforms and spectra, so that the comparison
 // sees only what changed above them.
 
+#include "ComplexReferenceDetector.h"
 #include "auxkit/AlignedBuffer.h"
 #include "dsp/PitchDetector.h"
 #include "dsp/PowerSpectrum.h"
@@ -132,24 +133,7 @@ public:
         if (!(lagSpan > 0.0f) || !std::isfinite(lagSpan))
             return f0;
         sig::normalise(mirror.data, lag.min, lagSpan, mirror.data, k + 1);
-        int length = hi;
-        float minimum = 0.0f;
-        int index = 0;
-        int start = hi;
-        int searches = 0;
-        while (minimum < 0.15f)
-        {
-            if (length > 0)
-            {
-                const sig::Extremum found = sig::minimumAt(mirror.data, length);
-                minimum = found.value;
-                index = found.index;
-            }
-            start = length;
-            if (++searches == 16)
-                break;
-            length = index;
-        }
+        const int start = reference::detail::firstDipStart(mirror.data, hi);
         if (start >= k)
             return f0;
         int p = start + sig::maximumAt(mirror.data + start, k - start).index;
@@ -171,30 +155,9 @@ public:
         return f0;
     }
 
-    static size_t count(int n) { return static_cast<size_t>(std::max(n, 0)); }
-
-    static int truncIndex(float value, int low, int high)
-    {
-        if (!(value > static_cast<float>(low)))
-            return low;
-        if (!(value < static_cast<float>(high)))
-            return high;
-        return static_cast<int>(value);
-    }
-
-    static bool climbToPeak(const float* s, int& b, int bound)
-    {
-        for (int steps = 0; steps <= bound; ++steps)
-        {
-            if (b <= 0 || b >= bound)
-                return false;
-            const float x = s[b], left = s[b - 1], right = s[b + 1];
-            if ((x > left && x > right) || x == left || x == right)
-                return true;
-            b = left <= x ? b + 1 : b - 1;
-        }
-        return false;
-    }
+    static size_t count(int n) { return reference::detail::count(n); }
+    static int truncIndex(float value, int low, int high) { return reference::detail::truncIndex(value, low, high); }
+    static bool climbToPeak(const float* s, int& b, int bound) { return reference::detail::climbToPeak(s, b, bound); }
 
     int shortOrder, longOrder, fftOrder;
     int shortSize, longSize, fftSize;

@@ -225,33 +225,39 @@ struct VoiceCase
     bool passesVoicing;
 };
 
+const VoiceCase fixedVoices[] = {
+    { "120 Hz", 48000.0, 120.0, -1.0, 2.0, 0.0, true },
+    { "220 Hz", 48000.0, 220.0, -1.0, 2.0, 0.0, true },
+    { "glide 90-400 Hz", 48000.0, 90.0, 400.0, 2.0, 0.0, true },
+    { "bright 180 Hz (too many peaks)", 44100.0, 180.0, -1.0, 1.0, 0.0, false },
+    { "noisy 150 Hz", 96000.0, 150.0, -1.0, 2.0, 0.05, true },
+    { "hiss", 48000.0, 150.0, -1.0, 2.0, -1.0, false },
+};
+
+std::vector<float> voiceOf(const VoiceCase& c, double rate, double seconds)
+{
+    synthetic::Voice v;
+    v.f0 = c.f0;
+    v.f0End = c.f0End;
+    v.rolloff = c.rolloff;
+    v.sampleRate = rate;
+    v.length = static_cast<int>(rate * seconds);
+    auto x = c.noiseLevel < 0.0 ? std::vector<float>(static_cast<size_t>(v.length), 0.0f) : synthetic::makeVoice(v);
+    const auto hiss = noise(v.length, 11);
+    const float hissLevel = c.noiseLevel < 0.0 ? 0.3f : static_cast<float>(c.noiseLevel);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += hissLevel * hiss[i];
+    return x;
+}
+
 // Hop by hop, the detector decides as the complex one did: the same voiced or
 // unvoiced verdict and peak count, and an f0 within 0.01 %.
 TEST(PitchDetector, DecisionsMatchTheComplexDetectorOnFixedVoices)
 {
-    const VoiceCase cases[] = {
-        { "120 Hz", 48000.0, 120.0, -1.0, 2.0, 0.0, true },
-        { "220 Hz", 48000.0, 220.0, -1.0, 2.0, 0.0, true },
-        { "glide 90-400 Hz", 48000.0, 90.0, 400.0, 2.0, 0.0, true },
-        { "bright 180 Hz (too many peaks)", 44100.0, 180.0, -1.0, 1.0, 0.0, false },
-        { "noisy 150 Hz", 96000.0, 150.0, -1.0, 2.0, 0.05, true },
-        { "hiss", 48000.0, 150.0, -1.0, 2.0, -1.0, false },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : fixedVoices)
     {
         SCOPED_TRACE(c.name);
-        synthetic::Voice v;
-        v.f0 = c.f0;
-        v.f0End = c.f0End;
-        v.rolloff = c.rolloff;
-        v.sampleRate = c.rate;
-        v.length = static_cast<int>(c.rate);
-        auto x = c.noiseLevel < 0.0 ? std::vector<float>(static_cast<size_t>(v.length), 0.0f) : synthetic::makeVoice(v);
-        const auto hiss = noise(v.length, 11);
-        const float hissLevel = c.noiseLevel < 0.0 ? 0.3f : static_cast<float>(c.noiseLevel);
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] += hissLevel * hiss[i];
-
+        const auto x = voiceOf(c, c.rate, 1.0);
         const int order = c.rate > 50000.0 ? 11 : 10;
         const int rate = static_cast<int>(c.rate);
         PitchDetector product(order, 2, rate, { 50.0f, 800.0f });
@@ -293,31 +299,12 @@ struct QualityHop
 // three qualities.
 TEST(PitchDetector, DecisionsMatchTheFrozenDetectorAcrossRatesAndQualities)
 {
-    const VoiceCase voices[] = {
-        { "120 Hz", 0.0, 120.0, -1.0, 2.0, 0.0, true },
-        { "220 Hz", 0.0, 220.0, -1.0, 2.0, 0.0, true },
-        { "glide 90-400 Hz", 0.0, 90.0, 400.0, 2.0, 0.0, true },
-        { "bright 180 Hz", 0.0, 180.0, -1.0, 1.0, 0.0, false },
-        { "noisy 150 Hz", 0.0, 150.0, -1.0, 2.0, 0.05, true },
-        { "hiss", 0.0, 150.0, -1.0, 2.0, -1.0, false },
-    };
     const QualityHop hops[] = { { 0, 256, 512 }, { 3, 32, 64 }, { 5, 16, 16 } };
     int voicedHops = 0, refinedHops = 0;
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
-        for (const auto& c : voices)
+        for (const auto& c : fixedVoices)
         {
-            synthetic::Voice v;
-            v.f0 = c.f0;
-            v.f0End = c.f0End;
-            v.rolloff = c.rolloff;
-            v.sampleRate = rate;
-            v.length = static_cast<int>(rate * 0.4);
-            auto x = c.noiseLevel < 0.0 ? std::vector<float>(static_cast<size_t>(v.length), 0.0f)
-                                        : synthetic::makeVoice(v);
-            const auto hiss = noise(v.length, 11);
-            const float hissLevel = c.noiseLevel < 0.0 ? 0.3f : static_cast<float>(c.noiseLevel);
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] += hissLevel * hiss[i];
+            const auto x = voiceOf(c, rate, 0.4);
             const int order = rate > 50000.0 ? 11 : 10;
             for (const auto& q : hops)
             {
