@@ -29,14 +29,7 @@ bool climbToPeak(const float* values, int& b, int bound)
 
 float parabolicVertex(const float* values, int count, int i)
 {
-    if (i < 1 || i > count - 1)
-        return 1.0f;
-    // Squares of indices up to 2^14 are exact in double, not in float.
-    const double x0 = i - 1, x1 = i, x2 = i + 1;
-    const double y0 = values[i - 1], y1 = values[i], y2 = values[i + 1];
-    const double numerator = (x1 * x1 - x2 * x2) * y0 + (x2 * x2 - x0 * x0) * y1 + (x0 * x0 - x1 * x1) * y2;
-    const double denominator = (x1 - x2) * y0 + (x2 - x0) * y1 + (x0 - x1) * y2;
-    return static_cast<float>(0.5 * numerator / denominator);
+    return parabolicVertexOf([values](int j) { return values[j]; }, count, i);
 }
 
 namespace
@@ -105,8 +98,13 @@ float PitchDetector::process(const AlignedBuffer<float>& block, int n)
     if (1.0f - decibels / -100.0f < 0.5f)
         return f0;
 
-    longSpectrum.compute(longRing.timeOrdered(), longMagnitudes.data, false);
-    f0 = estimate(longMagnitudes);
+    // The estimate reads the band and the voicing test's range of the
+    // spectrum; the bins above are taken only if its last climb walks there.
+    longSpectrum.transform(longRing.timeOrdered());
+    const Bounds bounds = indexBounds();
+    const int ready = std::max(bounds.bandEnd, std::min(bounds.peaksEnd, fftSize / 4 - 1) + 1);
+    longSpectrum.magnitudes(longMagnitudes.data, 0, ready);
+    f0 = estimate(longMagnitudes.data, ready);
 
     if (unvoiced == 0 && f0 > 100.0f)
         f0 = refine(f0);
@@ -121,9 +119,9 @@ float PitchDetector::refine(float estimate)
     const int k = fftSize / 2;
     const float h = static_cast<float>(sampleRate / 2);
     int b = truncIndex(estimate / h * static_cast<float>(k - 1), 0, k);
-    const bool peak = climbToPeakOf([this](int i) { return shortSpectrum.at(i); }, b, k);
-    const float* bins = b >= 1 && b <= k - 1 ? shortSpectrum.around(b) : shortSpectrum.values();
-    const float f = parabolicVertex(bins, k, b) * h / static_cast<float>(k - 1);
+    auto bin = [this](int i) { return shortSpectrum.at(i); };
+    const bool peak = climbToPeakOf(bin, b, k);
+    const float f = parabolicVertexOf(bin, k, b) * h / static_cast<float>(k - 1);
     return std::isfinite(f) && peak && minF0 < f && f < maxF0 ? f : estimate;
 }
 
@@ -142,7 +140,9 @@ PitchDetector::Bounds PitchDetector::indexBounds() const
     return { w, a, lo, hi };
 }
 
-float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
+float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes) { return estimate(magnitudes.data, fftSize); }
+
+float PitchDetector::estimate(const float* mag, int ready)
 {
     unvoiced = 1;
     if (!rangeUsable)
@@ -152,7 +152,6 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
     const int k = n / 2;
     const float r = static_cast<float>(sampleRate);
     const float h = static_cast<float>(sampleRate / 2);
-    const float* mag = magnitudes.data;
     const Bounds bounds = indexBounds();
     const int w = bounds.bandBegin, a = bounds.bandEnd, lo = bounds.peaksBegin, hi = bounds.peaksEnd;
 
@@ -241,8 +240,9 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
 
     float f = r / q;
     int b = truncIndex(f / h * static_cast<float>(k - 1), 0, k);
-    const bool peak = climbToPeak(mag, b, k);
-    f = parabolicVertex(mag, k, b) * h / static_cast<float>(k - 1);
+    auto magnitude = [this, mag, ready](int i) { return i < ready ? mag[i] : longSpectrum.magnitudeAt(i); };
+    const bool peak = climbToPeakOf(magnitude, b, k);
+    f = parabolicVertexOf(magnitude, k, b) * h / static_cast<float>(k - 1);
     if (minF0 < f && f < maxF0 && peak)
     {
         f0 = f;

@@ -12,6 +12,19 @@
 // (i+1, v[i+1]); 1.0 when i < 1 or i > count - 1. Reads v[count] when
 // i == count - 1.
 float parabolicVertex(const float* values, int count, int index);
+// The same on value(i - 1), value(i) and value(i + 1).
+template <typename Value>
+float parabolicVertexOf(Value&& value, int count, int i)
+{
+    if (i < 1 || i > count - 1)
+        return 1.0f;
+    // Squares of indices up to 2^14 are exact in double, not in float.
+    const double x0 = i - 1, x1 = i, x2 = i + 1;
+    const double y0 = value(i - 1), y1 = value(i), y2 = value(i + 1);
+    const double numerator = (x1 * x1 - x2 * x2) * y0 + (x2 * x2 - x0 * x0) * y1 + (x0 * x0 - x1 * x1) * y2;
+    const double denominator = (x1 - x2) * y0 + (x2 - x0) * y1 + (x0 - x1) * y2;
+    return static_cast<float>(0.5 * numerator / denominator);
+}
 
 // Climbs from b to the nearest local maximum of value(i) (a plateau counts),
 // reading value(b - 1), value(b) and value(b + 1) at each step. Returns false
@@ -107,6 +120,11 @@ public:
     LocalRingBuffer longRing;
     AlignedBuffer<float> longMagnitudes;
     LocalRingBuffer shortRing;
+
+    // The estimate on magnitudes of which only [0, ready) are written; from
+    // ready on, the bins come from longSpectrum's last transform as they are
+    // read.
+    float estimate(const float* magnitudes, int ready);
 
     // False when the rate and the f0 range break the index arithmetic
     // (R/minF0 < N/2 and 4 maxF0 <= R); the detector then keeps its f0.

@@ -36,16 +36,40 @@ void PowerSpectrum::compute(const AlignedBuffer<float>& input, AlignedBuffer<flo
     compute(input.data, output.data, decibels);
 }
 
+void PowerSpectrum::transform(const float* input)
+{
+    // Only the first windowSize samples are ever written: the tail stays zero.
+    sig::multiply(window.data, input, fft.input(), windowSize);
+    fft.execute();
+}
+
+void PowerSpectrum::magnitudes(float* output, int begin, int end) const
+{
+    begin = std::max(begin, 0);
+    end = std::min(end, fftSize / 2);
+    if (begin >= end)
+        return;
+    sig::magnitude(fft.bins() + 2 * begin, output + begin, end - begin);
+    if (begin == 0)
+        output[0] *= 0.5f;
+}
+
+float PowerSpectrum::magnitudeAt(int bin) const
+{
+    if (bin < 0 || bin >= fftSize / 2)
+        return 0.0f;
+    float value = 0.0f;
+    sig::magnitude(fft.bins() + 2 * bin, &value, 1);
+    return bin == 0 ? 0.5f * value : value;
+}
+
 void PowerSpectrum::compute(const float* input, float* output, bool decibels)
 {
     const int half = fftSize / 2;
     if (half <= 0)
         return; // a one-point transform has no bins to give
-    // Only the first windowSize samples are ever written: the tail stays zero.
-    sig::multiply(window.data, input, fft.input(), windowSize);
-    fft.execute();
-    sig::magnitude(fft.bins(), output, half);
-    output[0] *= 0.5f;
+    transform(input);
+    magnitudes(output, 0, half);
     if (decibels)
     {
         const float factor = std::ldexp(1.0f, fftOrder - windowOrder + 1)
@@ -67,7 +91,7 @@ constexpr int block = 32;
 SpectrumBins::SpectrumBins(int windowOrder_, int fftOrder_)
     : windowOrder(windowOrder_), fftOrder(fftOrder_), windowSize(1 << windowOrder_), fftSize(1 << fftOrder_),
       window(PowerSpectrum::scaledWindow(windowOrder_, fftOrder_, enbw)), frame(static_cast<size_t>(windowSize)),
-      cosines(static_cast<size_t>(fftSize)), magnitudes(static_cast<size_t>(fftSize / 2 + 1)),
+      cosines(static_cast<size_t>(fftSize)), known(static_cast<size_t>(fftSize / 2 + 1)),
       stamps(static_cast<size_t>(fftSize / 2 + 1))
 {
     for (int m = 0; m < fftSize; ++m)
@@ -93,17 +117,10 @@ float SpectrumBins::at(int bin)
     bin = std::clamp(bin, 0, half);
     if (stamps.data[bin] != generation)
     {
-        magnitudes.data[bin] = bin < half ? evaluate(bin) : 0.0f;
+        known.data[bin] = bin < half ? evaluate(bin) : 0.0f;
         stamps.data[bin] = generation;
     }
-    return magnitudes.data[bin];
-}
-
-const float* SpectrumBins::around(int bin)
-{
-    for (int i = std::max(bin - 1, 0); i <= std::min(bin + 1, fftSize / 2); ++i)
-        at(i);
-    return magnitudes.data;
+    return known.data[bin];
 }
 
 float SpectrumBins::evaluate(int bin) const

@@ -16,6 +16,13 @@ public:
     void compute(const AlignedBuffer<float>& input, AlignedBuffer<float>& output, bool decibels);
     void compute(const float* input, float* output, bool decibels);
 
+    // compute() in steps, for readers of part of the linear spectrum: the
+    // transform of input[0..windowSize), then the magnitudes of bins
+    // [begin, end) to output[begin..end), or of one bin (0 from fftSize/2 on).
+    void transform(const float* input);
+    void magnitudes(float* output, int begin, int end) const;
+    float magnitudeAt(int bin) const;
+
     // Measures the plan of an FFT order for later constructions (slow;
     // message thread, outside any lock the audio thread takes).
     static void measurePlans(int fftOrder);
@@ -49,10 +56,6 @@ public:
 
     // The magnitude at one bin (0 <= bin <= fftSize/2) of the current frame.
     float at(int bin);
-    // The values at bin - 1, bin and bin + 1 (those that exist) made ready in
-    // values(), which holds fftSize/2 + 1 entries; returns values().
-    const float* around(int bin);
-    const float* values() const { return magnitudes.data; }
 
     int windowOrder;
     int fftOrder;
@@ -66,7 +69,7 @@ private:
     AlignedBuffer<float> window;
     AlignedBuffer<double> frame;      // windowed, windowSize samples
     AlignedBuffer<double> cosines;    // cos(2 pi m / fftSize), m in [0, fftSize)
-    AlignedBuffer<float> magnitudes;  // fftSize/2 + 1; valid where stamps match
+    AlignedBuffer<float> known;       // fftSize/2 + 1 magnitudes, valid where stamps match
     AlignedBuffer<std::uint32_t> stamps;
     std::uint32_t generation = 0;
 };

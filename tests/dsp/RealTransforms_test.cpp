@@ -165,13 +165,13 @@ TEST(SpectrumBins, ClimbAndVertexMatchTheWholeSpectrum)
         bins.setFrame(x.data());
         int expectedIndex = c.start, index = c.start;
         const bool expectedPeak = climbToPeak(magnitudes.data, expectedIndex, half);
-        const bool peak = climbToPeakOf([&bins](int i) { return bins.at(i); }, index, half);
+        auto bin = [&bins](int i) { return bins.at(i); };
+        const bool peak = climbToPeakOf(bin, index, half);
         ASSERT_EQ(peak, expectedPeak);
         ASSERT_EQ(index, expectedIndex);
         EXPECT_GE(std::abs(index - c.start), c.shortestWalk);
         const float expectedVertex = parabolicVertex(magnitudes.data, half, expectedIndex);
-        const float* values = index >= 1 && index <= half - 1 ? bins.around(index) : bins.values();
-        const float vertex = parabolicVertex(values, half, index);
+        const float vertex = parabolicVertexOf(bin, half, index);
         if (std::isnan(expectedVertex))
             EXPECT_TRUE(std::isnan(vertex));
         else
