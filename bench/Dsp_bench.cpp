@@ -54,14 +54,15 @@ static void BM_RealFft8192(benchmark::State& state)
     for (auto _ : state)
     {
         fft.execute();
-        benchmark::DoNotOptimize(fft.real());
+        benchmark::DoNotOptimize(fft.bins());
     }
     state.counters["measured"] = fft.isMeasured() ? 1 : 0;
 }
 BENCHMARK(BM_RealFft8192);
 
 // The transforms of one voiced detector hop before: two spectra and the lag
-// function's inverse, inverse and forward, all complex; now three real FFTs.
+// function's inverse, inverse and forward, all complex; now two real FFTs
+// and a few single bins of the short spectrum.
 static void BM_FiveSplitFfts8192(benchmark::State& state)
 {
     AlignedBuffer<float> re(fftSize), im(fftSize);

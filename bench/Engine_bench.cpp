@@ -2,8 +2,9 @@
 // size 64..512: the real worst case, with every timed hop through the lag
 // search. Counters:
 //   rtf     real-time factor: CPU seconds per second of audio
-//   per_fft rtf over the CPU time of one bare 8192-point complex split FFT
-//           timed just before, in the same run: the machine-independent figure
+//   per_fft rtf over the CPU time of one bare 8192-point real FFT in the
+//           fastest layout (interleaved bins, measured plan) timed just
+//           before, in the same run: the machine-independent figure
 //   voiced  share of timed blocks whose last hop the detector accepted; the
 //           benchmark fails below 0.95
 // Pin it to one core: taskset -c 2 ./tessivox-bench --benchmark_filter=ProcessBlock
@@ -115,26 +116,24 @@ double threadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// CPU seconds of one forward 8192-point complex split FFT, the reference that
-// every figure is quoted against.
+// CPU seconds of one forward 8192-point real FFT with the measured plan, the
+// reference that every figure is quoted against.
 double bareFftSeconds()
 {
     constexpr int order = 13, size = 1 << order;
-    sig::SplitFft fft(order);
-    AlignedBuffer<float> re(size), im(size);
+    sig::RealFft::measurePlans(order);
+    sig::RealFft fft(order);
     for (int i = 0; i < size; ++i)
-        re.data[i] = std::sin(0.01f * static_cast<float>(i));
+        fft.input()[i] = std::sin(0.01f * static_cast<float>(i));
     for (int i = 0; i < 200; ++i)
-        fft.forward(re.data, im.data); // warm the caches
-    constexpr int runs = 2000;
+        fft.execute(); // warm the caches
+    constexpr int runs = 4000;
     const double start = threadSeconds();
     for (int i = 0; i < runs; ++i)
     {
-        fft.forward(re.data, im.data);
-        sig::scale(re.data, 1.0f / size, size);
-        sig::scale(im.data, 1.0f / size, size);
+        fft.execute();
+        benchmark::DoNotOptimize(fft.bins());
     }
-    benchmark::DoNotOptimize(re.data);
     return (threadSeconds() - start) / runs;
 }
 

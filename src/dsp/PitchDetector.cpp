@@ -20,34 +20,16 @@ int truncIndex(float value, int low, int high)
     return static_cast<int>(value);
 }
 
-// Climbs from b to the nearest local maximum (a plateau counts). Returns false
-// when it walks off [1, bound). The step cap keeps a spectrum poisoned by NaN
-// from trapping the audio thread between two samples.
-bool climbToPeak(const float* s, int& b, int bound)
-{
-    for (int steps = 0; steps <= bound; ++steps)
-    {
-        if (b <= 0 || b >= bound)
-            return false;
-        const float x = s[b], left = s[b - 1], right = s[b + 1];
-        if ((x > left && x > right) || x == left || x == right)
-            return true;
-        b = left <= x ? b + 1 : b - 1;
-    }
-    return false;
-}
 } // namespace
+
+bool climbToPeak(const float* values, int& b, int bound)
+{
+    return climbToPeakOf([values](int i) { return values[i]; }, b, bound);
+}
 
 float parabolicVertex(const float* values, int count, int i)
 {
-    if (i < 1 || i > count - 1)
-        return 1.0f;
-    // Squares of indices up to 2^14 are exact in double, not in float.
-    const double x0 = i - 1, x1 = i, x2 = i + 1;
-    const double y0 = values[i - 1], y1 = values[i], y2 = values[i + 1];
-    const double numerator = (x1 * x1 - x2 * x2) * y0 + (x2 * x2 - x0 * x0) * y1 + (x0 * x0 - x1 * x1) * y2;
-    const double denominator = (x1 - x2) * y0 + (x2 - x0) * y1 + (x0 - x1) * y2;
-    return static_cast<float>(0.5 * numerator / denominator);
+    return parabolicVertexOf([values](int j) { return values[j]; }, count, i);
 }
 
 namespace
@@ -63,7 +45,7 @@ PitchDetector::PitchDetector(int a, int e, int rate, Range f0Range)
       levelLength(longSize), levelSquares(count(levelLength)), levelScratch(count(levelLength)),
       longSpectrum(longOrder, fftOrder), shortSpectrum(shortOrder, fftOrder),
       scratch(count(fftSize / 2)), lagFft(fftOrder), mirror(count(fftSize / 2 + 1)), longRing(count(longSize)),
-      longMagnitudes(count(fftSize)), shortRing(count(shortSize)), shortMagnitudes(count(fftSize))
+      longMagnitudes(count(fftSize)), shortRing(count(shortSize))
 {
     const float r = static_cast<float>(sampleRate);
     const float k = static_cast<float>(fftSize / 2);
@@ -77,7 +59,7 @@ void PitchDetector::measurePlans(int a, int e)
     PowerSpectrum::measurePlans(order);
 }
 
-void PitchDetector::computeLagFunction()
+sig::Range PitchDetector::computeLagFunction()
 {
     // The lag function is three unscaled DFTs of N points, each keeping only
     // the real part: two inverse ones of the band mirrored to N points (m,
@@ -97,7 +79,7 @@ void PitchDetector::computeLagFunction()
     // Index N - N/32 survives the clearing; its mirror N/32 does not.
     in[n - kept] = half * (band[kept] + band[kept - 1]);
     lagFft.execute();
-    sig::copy(lagFft.real(), mirror.data, n / 2 + 1);
+    return sig::realParts(lagFft.bins(), mirror.data, n / 2 + 1);
 }
 
 float PitchDetector::process(const AlignedBuffer<float>& block, int n)
@@ -116,21 +98,31 @@ float PitchDetector::process(const AlignedBuffer<float>& block, int n)
     if (1.0f - decibels / -100.0f < 0.5f)
         return f0;
 
-    longSpectrum.compute(longRing.timeOrdered(), longMagnitudes.data, false);
-    f0 = estimate(longMagnitudes);
+    // The estimate reads the band and the voicing test's range of the
+    // spectrum; the bins above are taken only if its last climb walks there.
+    longSpectrum.transform(longRing.timeOrdered());
+    const Bounds bounds = indexBounds();
+    const int ready = std::max(bounds.bandEnd, std::min(bounds.peaksEnd, fftSize / 4 - 1) + 1);
+    longSpectrum.magnitudes(longMagnitudes.data, 0, ready);
+    f0 = estimate(longMagnitudes.data, ready);
 
     if (unvoiced == 0 && f0 > 100.0f)
-    {
-        shortSpectrum.compute(shortRing.timeOrdered(), shortMagnitudes.data, false);
-        const int k = fftSize / 2;
-        const float h = static_cast<float>(sampleRate / 2);
-        int b = truncIndex(f0 / h * static_cast<float>(k - 1), 0, k);
-        const bool peak = climbToPeak(shortMagnitudes.data, b, k);
-        const float f = parabolicVertex(shortMagnitudes.data, k, b) * h / static_cast<float>(k - 1);
-        if (std::isfinite(f) && peak && minF0 < f && f < maxF0)
-            f0 = f;
-    }
+        f0 = refine(f0);
     return f0;
+}
+
+float PitchDetector::refine(float estimate)
+{
+    // The climb and the vertex read a few bins near the estimate: those are
+    // computed as they are asked for, not the whole spectrum.
+    shortSpectrum.setFrame(shortRing.timeOrdered());
+    const int k = fftSize / 2;
+    const float h = static_cast<float>(sampleRate / 2);
+    int b = truncIndex(estimate / h * static_cast<float>(k - 1), 0, k);
+    auto bin = [this](int i) { return shortSpectrum.at(i); };
+    const bool peak = climbToPeakOf(bin, b, k);
+    const float f = parabolicVertexOf(bin, k, b) * h / static_cast<float>(k - 1);
+    return std::isfinite(f) && peak && minF0 < f && f < maxF0 ? f : estimate;
 }
 
 PitchDetector::Bounds PitchDetector::indexBounds() const
@@ -148,7 +140,9 @@ PitchDetector::Bounds PitchDetector::indexBounds() const
     return { w, a, lo, hi };
 }
 
-float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
+float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes) { return estimate(magnitudes.data, fftSize); }
+
+float PitchDetector::estimate(const float* mag, int ready)
 {
     unvoiced = 1;
     if (!rangeUsable)
@@ -158,7 +152,6 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
     const int k = n / 2;
     const float r = static_cast<float>(sampleRate);
     const float h = static_cast<float>(sampleRate / 2);
-    const float* mag = magnitudes.data;
     const Bounds bounds = indexBounds();
     const int w = bounds.bandBegin, a = bounds.bandEnd, lo = bounds.peaksBegin, hi = bounds.peaksEnd;
 
@@ -200,13 +193,14 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
         return f0;
 
     // Lag function, normalised to 0..1 (it mirrors around N/2, so its half
-    // holds its minimum and maximum).
-    computeLagFunction();
-    const sig::Range lag = sig::minMax(mirror.data, k + 1);
+    // holds its minimum and maximum). The normalising pass also finds the
+    // first dip search's minimum over [0, hi) and the maximum over [hi, K).
+    const sig::Range lag = computeLagFunction();
     const float lagSpan = lag.max - lag.min;
     if (!(lagSpan > 0.0f) || !std::isfinite(lagSpan))
         return f0;
-    sig::normalise(mirror.data, lag.min, lagSpan, mirror.data, k + 1);
+    const sig::Extrema extrema = sig::normaliseFindingExtrema(mirror.data, lag.min, lagSpan, mirror.data, k, hi, hi);
+    mirror.data[k] = (mirror.data[k] - lag.min) / lagSpan;
     // First dip below 0.15, narrowing towards short lags.
     int length = hi;
     float minimum = 0.0f;
@@ -217,7 +211,7 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
     {
         if (length > 0)
         {
-            const sig::Extremum found = sig::minimumAt(mirror.data, length);
+            const sig::Extremum found = length == hi ? extrema.minimum : sig::minimumAt(mirror.data, length);
             minimum = found.value;
             index = found.index;
         }
@@ -229,7 +223,16 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
 
     if (start >= k)
         return f0;
-    int p = start + sig::maximumAt(mirror.data + start, k - start).index;
+    // The maximum over [start, K): the pass's over [hi, K), unless [start, hi)
+    // holds one at least as high (the first index wins ties).
+    sig::Extremum highest = extrema.maximum;
+    if (start < hi)
+    {
+        const sig::Extremum below = sig::maximumAt(mirror.data + start, hi - start);
+        if (!(below.value < highest.value))
+            highest = { below.value, start + below.index };
+    }
+    int p = highest.index;
     const bool lagPeak = climbToPeak(mirror.data, p, k);
     const float q = parabolicVertex(mirror.data, k, p);
     if (std::isnan(q) || q == 0.0f || !lagPeak)
@@ -237,8 +240,9 @@ float PitchDetector::estimate(const AlignedBuffer<float>& magnitudes)
 
     float f = r / q;
     int b = truncIndex(f / h * static_cast<float>(k - 1), 0, k);
-    const bool peak = climbToPeak(mag, b, k);
-    f = parabolicVertex(mag, k, b) * h / static_cast<float>(k - 1);
+    auto magnitude = [this, mag, ready](int i) { return i < ready ? mag[i] : longSpectrum.magnitudeAt(i); };
+    const bool peak = climbToPeakOf(magnitude, b, k);
+    f = parabolicVertexOf(magnitude, k, b) * h / static_cast<float>(k - 1);
     if (minF0 < f && f < maxF0 && peak)
     {
         f0 = f;

@@ -12,6 +12,40 @@
 // (i+1, v[i+1]); 1.0 when i < 1 or i > count - 1. Reads v[count] when
 // i == count - 1.
 float parabolicVertex(const float* values, int count, int index);
+// The same on value(i - 1), value(i) and value(i + 1).
+template <typename Value>
+float parabolicVertexOf(Value&& value, int count, int i)
+{
+    if (i < 1 || i > count - 1)
+        return 1.0f;
+    // Squares of indices up to 2^14 are exact in double, not in float.
+    const double x0 = i - 1, x1 = i, x2 = i + 1;
+    const double y0 = value(i - 1), y1 = value(i), y2 = value(i + 1);
+    const double numerator = (x1 * x1 - x2 * x2) * y0 + (x2 * x2 - x0 * x0) * y1 + (x0 * x0 - x1 * x1) * y2;
+    const double denominator = (x1 - x2) * y0 + (x2 - x0) * y1 + (x0 - x1) * y2;
+    return static_cast<float>(0.5 * numerator / denominator);
+}
+
+// Climbs from b to the nearest local maximum of value(i) (a plateau counts),
+// reading value(b - 1), value(b) and value(b + 1) at each step. Returns false
+// when it walks off [1, bound). The step cap keeps values poisoned by NaN
+// from trapping the audio thread between two samples.
+template <typename Value>
+bool climbToPeakOf(Value&& value, int& b, int bound)
+{
+    for (int steps = 0; steps <= bound; ++steps)
+    {
+        if (b <= 0 || b >= bound)
+            return false;
+        const float x = value(b), left = value(b - 1), right = value(b + 1);
+        if ((x > left && x > right) || x == left || x == right)
+            return true;
+        b = left <= x ? b + 1 : b - 1;
+    }
+    return false;
+}
+// The same on values[0..bound].
+bool climbToPeak(const float* values, int& b, int bound);
 
 // Estimates the f0 of the voice once per hop, from a windowed spectrum and a
 // lag function derived from it. Runs on the audio thread; the level and the
@@ -38,6 +72,10 @@ public:
     // One estimate from a linear magnitude spectrum of N entries.
     float estimate(const AlignedBuffer<float>& magnitudes);
 
+    // An accepted estimate refined on the spectrum of the newest shortSize
+    // samples in shortRing; the estimate itself when the refinement fails.
+    float refine(float estimate);
+
     // Spectrum index ranges of the estimate, all half-open: the band that is
     // normalised, the peaks of the voicing test, and the first dip search
     // [0, peaksEnd).
@@ -50,9 +88,9 @@ public:
 
     // The lag function of the band spectrum in bandInput()[0..N/2): writes
     // mirror[0..N/2] (the rest of the N-point function mirrors it), not yet
-    // normalised.
+    // normalised, and returns the minimum and maximum of those values.
     float* bandInput() const { return scratch.data; }
-    void computeLagFunction();
+    sig::Range computeLagFunction();
 
     int shortOrder;
     int longOrder;
@@ -72,7 +110,7 @@ public:
     AlignedBuffer<float> levelScratch;
 
     PowerSpectrum longSpectrum;
-    PowerSpectrum shortSpectrum;
+    SpectrumBins shortSpectrum; // only the bins the refinement reads
 
     AlignedBuffer<float> scratch; // the band spectrum, N/2 values
     // The lag function's last transform; its input keeps only the shortest
@@ -82,7 +120,11 @@ public:
     LocalRingBuffer longRing;
     AlignedBuffer<float> longMagnitudes;
     LocalRingBuffer shortRing;
-    AlignedBuffer<float> shortMagnitudes;
+
+    // The estimate on magnitudes of which only [0, ready) are written; from
+    // ready on, the bins come from longSpectrum's last transform as they are
+    // read.
+    float estimate(const float* magnitudes, int ready);
 
     // False when the rate and the f0 range break the index arithmetic
     // (R/minF0 < N/2 and 4 maxF0 <= R); the detector then keeps its f0.

@@ -115,7 +115,7 @@ void PsolaShifter::process(const AlignedBuffer<float>& in, float f0, AlignedBuff
             if (synthesisPhase < 0.5f && 0.5f <= q)
             {
                 const int d = grains.period;
-                sig::addInPlace(grains.grain.data, accumulator.data + (g - d + o), 2 * d);
+                accumulate(grains.grain.data, g - d + o, 2 * d);
                 q -= 1.0f;
             }
             synthesisPhase = q;
@@ -127,9 +127,29 @@ void PsolaShifter::process(const AlignedBuffer<float>& in, float f0, AlignedBuff
     lastF0 = f0;
     lastSynthesisF0 = s;
 
-    sig::copy(accumulator.data, output.data, outputLength);
-    const int total = static_cast<int>(accumulator.size);
-    sig::move(accumulator.data + outputLength, accumulator.data, total - outputLength);
-    sig::zero(accumulator.data + (total - outputLength), outputLength);
+    emit(output.data, outputLength);
     carry = (static_cast<float>(n) * k + carry) - static_cast<float>(outputLength);
+}
+
+void PsolaShifter::accumulate(const float* samples, int offset, int n)
+{
+    const int total = static_cast<int>(accumulator.size);
+    int at = accumulatorStart + offset;
+    at -= at >= total ? total : 0;
+    const int first = std::min(n, total - at);
+    sig::addInPlace(samples, accumulator.data + at, first);
+    sig::addInPlace(samples + first, accumulator.data, n - first);
+}
+
+void PsolaShifter::emit(float* destination, int n)
+{
+    const int total = static_cast<int>(accumulator.size);
+    const int first = std::min(n, total - accumulatorStart);
+    float* head = accumulator.data + accumulatorStart;
+    sig::copy(head, destination, first);
+    sig::zero(head, first);
+    sig::copy(accumulator.data, destination + first, n - first);
+    sig::zero(accumulator.data, n - first);
+    accumulatorStart += n;
+    accumulatorStart -= accumulatorStart >= total ? total : 0;
 }

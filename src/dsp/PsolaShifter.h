@@ -66,10 +66,21 @@ public:
     GrainExtractor grains;
     float maxStretch;
     int maxOutput;
-    AlignedBuffer<float> accumulator; // maxOutput + 2g; index 0 is the next output sample
+    // The overlap-add sum, maxOutput + 2g samples, as a ring: its sample at
+    // accumulatorStart is the next output sample, so emitting output moves
+    // the start instead of the samples.
+    AlignedBuffer<float> accumulator;
+    int accumulatorStart = 0;
     // The input history; its time-ordered view is the frame the grains are
     // cut from.
     LocalRingBuffer input;
     AlignedBuffer<float> analysisIncrements;
     AlignedBuffer<float> synthesisIncrements;
+
+private:
+    // Adds n samples at accumulator positions offset.. from the next output sample.
+    void accumulate(const float* samples, int offset, int n);
+    // Moves the next n output samples to destination; zeros take their place
+    // at the far end.
+    void emit(float* destination, int n);
 };

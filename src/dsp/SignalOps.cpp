@@ -198,6 +198,26 @@ void magnitude(const float* re, const float* im, float* destination, int n)
         destination[i] = std::sqrt(re[i] * re[i] + im[i] * im[i]);
 }
 
+void magnitude(const float* pairs, float* destination, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(pairs + 2 * i);
+        const __m128 b = _mm_loadu_ps(pairs + 2 * i + 4);
+        const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(destination + i, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float re = pairs[2 * i], im = pairs[2 * i + 1];
+        destination[i] = std::sqrt(re * re + im * im);
+    }
+}
+
 void floorAt(float* x, float lowest, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -363,26 +383,144 @@ Range minMax(const float* x, int n)
     return { lo, hi };
 }
 
-Extremum minimumAt(const float* x, int n)
+Range realParts(const float* pairs, float* destination, int n)
 {
     if (n <= 0)
-        return { 0.0f, -1 };
-    Extremum e { x[0], 0 };
-    for (int i = 1; i < n; ++i)
-        if (x[i] < e.value)
-            e = { x[i], i };
-    return e;
+        return { 0.0f, 0.0f };
+    int i = 0;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+#if defined(__SSE2__)
+    // min/max of a lane keep the old value when the new one is NaN, as the
+    // scalar comparisons do.
+    __m128 low = _mm_set1_ps(lo), high = _mm_set1_ps(hi);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(pairs + 2 * i);
+        const __m128 b = _mm_loadu_ps(pairs + 2 * i + 4);
+        const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        _mm_storeu_ps(destination + i, re);
+        low = _mm_min_ps(re, low);
+        high = _mm_max_ps(re, high);
+    }
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, low);
+    _mm_store_ps(lanes + 4, high);
+    for (int j = 0; j < 4; ++j)
+    {
+        lo = lanes[j] < lo ? lanes[j] : lo;
+        hi = lanes[4 + j] > hi ? lanes[4 + j] : hi;
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float v = pairs[2 * i];
+        destination[i] = v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    // A NaN first value stays, as in minMax; so do values nothing compared
+    // against (infinities).
+    if (destination[0] != destination[0] || !(lo <= hi))
+        return minMax(destination, n);
+    return { lo, hi };
 }
 
-Extremum maximumAt(const float* x, int n)
+namespace
 {
-    if (n <= 0)
+// The first index of the least (or, with `Greater`, the greatest) value of
+// lanes that each kept their first best; lanes with index -1 or a NaN value
+// saw none.
+template <bool Greater>
+Extremum bestOfLanes(const float* values, const std::int32_t* indices, int lanes, Extremum best)
+{
+    for (int j = 0; j < lanes; ++j)
+    {
+        if (indices[j] < 0 || values[j] != values[j])
+            continue;
+        const bool better = Greater ? values[j] > best.value : values[j] < best.value;
+        if (best.index < 0 || better || (values[j] == best.value && indices[j] < best.index))
+            best = { values[j], indices[j] };
+    }
+    return best;
+}
+
+// minimumAt (or, with `Greater`, maximumAt) of the values over [begin, end),
+// its index counted from the array's start. With `Normalise` the values are
+// (source - offset) / divisor, written to destination on the way.
+template <bool Greater, bool Normalise>
+Extremum findExtremum(const float* source, float offset, float divisor, float* destination, int begin, int end)
+{
+    if (begin >= end)
         return { 0.0f, -1 };
-    Extremum e { x[0], 0 };
-    for (int i = 1; i < n; ++i)
-        if (x[i] > e.value)
-            e = { x[i], i };
-    return e;
+    Extremum best { 0.0f, -1 };
+    int i = begin;
+#if defined(__SSE2__)
+    if (end - begin >= 4)
+    {
+        const __m128 o = _mm_set1_ps(offset), d = _mm_set1_ps(divisor);
+        __m128 value = _mm_set1_ps(Greater ? -std::numeric_limits<float>::infinity()
+                                           : std::numeric_limits<float>::infinity());
+        __m128i index = _mm_set1_epi32(-1);
+        __m128i at = _mm_setr_epi32(i, i + 1, i + 2, i + 3);
+        const __m128i four = _mm_set1_epi32(4);
+        for (; i + 4 <= end; i += 4)
+        {
+            __m128 v = _mm_loadu_ps(source + i);
+            if (Normalise)
+            {
+                v = _mm_div_ps(_mm_sub_ps(v, o), d);
+                _mm_storeu_ps(destination + i, v);
+            }
+            // Strictly better only: each lane keeps its first best, and NaN
+            // never compares.
+            const __m128 better = Greater ? _mm_cmpgt_ps(v, value) : _mm_cmplt_ps(v, value);
+            value = _mm_or_ps(_mm_and_ps(better, v), _mm_andnot_ps(better, value));
+            const __m128i take = _mm_castps_si128(better);
+            index = _mm_or_si128(_mm_and_si128(take, at), _mm_andnot_si128(take, index));
+            at = _mm_add_epi32(at, four);
+        }
+        alignas(16) float values[4];
+        alignas(16) std::int32_t indices[4];
+        _mm_store_ps(values, value);
+        _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+        best = bestOfLanes<Greater>(values, indices, 4, best);
+    }
+#endif
+    for (; i < end; ++i)
+    {
+        float v = source[i];
+        if (Normalise)
+        {
+            v = (v - offset) / divisor;
+            destination[i] = v;
+        }
+        const std::int32_t here = i;
+        best = bestOfLanes<Greater>(&v, &here, 1, best);
+    }
+    // The plain search starts from the first value: a NaN there stays, and
+    // so does a first value nothing beats (an infinity).
+    const float first = Normalise ? destination[begin] : source[begin];
+    if (first != first || best.index < 0)
+        return { first, begin };
+    return best;
+}
+} // namespace
+
+Extremum minimumAt(const float* x, int n) { return findExtremum<false, false>(x, 0.0f, 1.0f, nullptr, 0, n); }
+
+Extremum maximumAt(const float* x, int n) { return findExtremum<true, false>(x, 0.0f, 1.0f, nullptr, 0, n); }
+
+Extrema normaliseFindingExtrema(const float* source, float offset, float divisor, float* destination, int n,
+                                int minimumEnd, int maximumBegin)
+{
+    n = std::max(n, 0);
+    minimumEnd = std::clamp(minimumEnd, 0, n);
+    maximumBegin = std::clamp(maximumBegin, minimumEnd, n);
+    Extrema found;
+    found.minimum = findExtremum<false, true>(source, offset, divisor, destination, 0, minimumEnd);
+    normalise(source + minimumEnd, offset, divisor, destination + minimumEnd, maximumBegin - minimumEnd);
+    found.maximum = findExtremum<true, true>(source, offset, divisor, destination, maximumBegin, n);
+    return found;
 }
 
 void multiplyHamming(float* x, int n)
@@ -519,12 +657,6 @@ fftwf_plan planSplit(int size, float* inRe, float* inIm, float* outRe, float* ou
     return fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, inRe, inIm, outRe, outIm, flags);
 }
 
-fftwf_plan planReal(int size, float* in, float* outRe, float* outIm, unsigned flags)
-{
-    fftwf_iodim dim { size, 1, 1 };
-    return fftwf_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, in, outRe, outIm, flags | FFTW_PRESERVE_INPUT);
-}
-
 } // namespace
 
 SplitFft::SplitFft(int fftOrder) : SplitFft(fftOrder, nullptr, nullptr) {}
@@ -584,21 +716,27 @@ void RealFft::execute() const { fftwf_execute(static_cast<fftwf_plan>(plan)); }
 
 namespace
 {
-// FFTW's wisdom for split arrays holds their distance from each other, so
-// the arrays of a transform are laid out in one block, the same way for the
-// measurement and for every later plan.
+// FFTW's wisdom holds the arrays' alignment and whether they overlap, so the
+// arrays of a transform are laid out in one block, the same way for the
+// measurement and for every later plan: the input, then the bins on a
+// 64-byte boundary.
 struct RealFftLayout
 {
     explicit RealFftLayout(int size)
-        : bins(size / 2 + 1), stride((bins + 15) / 16 * 16), block(allocateReals(size + 2 * stride)),
-          in(block), outRe(block + size), outIm(block + size + stride)
+        : offset((size + 15) / 16 * 16), block(allocateReals(offset + 2 * (size / 2 + 1))), in(block),
+          out(block + offset)
     {
     }
 
-    int bins, stride;
+    int offset;
     float* block;
-    float *in, *outRe, *outIm;
+    float *in, *out;
 };
+
+fftwf_plan planReal(int size, float* in, float* out, unsigned flags)
+{
+    return fftwf_plan_dft_r2c_1d(size, in, reinterpret_cast<fftwf_complex*>(out), flags | FFTW_PRESERVE_INPUT);
+}
 } // namespace
 
 RealFft::RealFft(int order) : size(1 << order)
@@ -606,9 +744,8 @@ RealFft::RealFft(int order) : size(1 << order)
     std::lock_guard<std::mutex> lock(plannerMutex());
     const RealFftLayout layout(size);
     in = layout.in;
-    outRe = layout.outRe;
-    outIm = layout.outIm;
-    plan = planFast([&](unsigned flags) { return planReal(size, in, outRe, outIm, flags); }, measured);
+    out = layout.out;
+    plan = planFast([&](unsigned flags) { return planReal(size, in, out, flags); }, measured);
     if (plan == nullptr)
     {
         fftwf_free(in);
@@ -623,14 +760,14 @@ RealFft::~RealFft()
         std::lock_guard<std::mutex> lock(plannerMutex());
         fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
     }
-    fftwf_free(in); // the one block of all three arrays
+    fftwf_free(in); // the one block of both arrays
 }
 
 void RealFft::measurePlans(int order)
 {
     const int size = 1 << order;
     const RealFftLayout layout(size);
-    measure([&](unsigned flags) { return planReal(size, layout.in, layout.outRe, layout.outIm, flags); });
+    measure([&](unsigned flags) { return planReal(size, layout.in, layout.out, flags); });
     fftwf_free(layout.block);
 }
 

@@ -46,6 +46,8 @@ void squareRoot(float* x, int n);
 void log10InPlace(float* x, int n);                                        // log10(0) = -inf
 // destination = sqrt(re^2 + im^2)
 void magnitude(const float* re, const float* im, float* destination, int n);
+// The same of n interleaved re, im pairs (as RealFft gives them).
+void magnitude(const float* pairs, float* destination, int n);
 void floorAt(float* x, float lowest, int n);                               // x = max(x, lowest)
 void clamp(float* x, float lowest, float highest, int n);                  // NaN -> lowest
 void ceilInPlace(float* x, int n);
@@ -95,6 +97,21 @@ struct Extremum
 };
 Extremum minimumAt(const float* x, int n);
 Extremum maximumAt(const float* x, int n);
+
+// destination[i] = pairs[2 i], the real parts of n interleaved pairs; returns
+// minMax of them, found in the same pass.
+Range realParts(const float* pairs, float* destination, int n);
+
+struct Extrema
+{
+    Extremum minimum, maximum;
+};
+// normalise() over [0, n), finding in the same pass minimumAt(destination,
+// minimumEnd) and maximumAt(destination + maximumBegin, n - maximumBegin)
+// (its index counted from destination[0]); needs 0 <= minimumEnd <=
+// maximumBegin <= n. Source and destination may be the same array.
+Extrema normaliseFindingExtrema(const float* source, float offset, float divisor, float* destination, int n,
+                                int minimumEnd, int maximumBegin);
 
 // ---- windows --------------------------------------------------------------
 
@@ -162,14 +179,15 @@ private:
 };
 
 // Forward FFT of 2^order real samples: bins 0..N/2 (N/2 + 1 complex values),
-// unscaled, exp(-2 pi i k t / N). It owns its arrays: the caller fills
-// input(), calls execute() and reads the bins. The input is left as it was,
-// so a zero-padded tail stays zero from one execution to the next. Planned in
-// the constructor (message thread) with the measured plan when measurePlans
-// has made one earlier in the process, by estimate otherwise; execute()
-// allocates nothing and may run on any thread, one call per object at a time.
-// (FFTW's real-to-real cosine plans allocate at every execution, so real even
-// transforms are not offered.)
+// unscaled, exp(-2 pi i k t / N), interleaved as re, im pairs (the layout
+// FFTW computes fastest, well ahead of split arrays). It owns its arrays: the
+// caller fills input(), calls execute() and reads the bins. The input is left
+// as it was, so a zero-padded tail stays zero from one execution to the next.
+// Planned in the constructor (message thread) with the measured plan when
+// measurePlans has made one earlier in the process, by estimate otherwise;
+// execute() allocates nothing and may run on any thread, one call per object
+// at a time. (FFTW's real-to-real plans are slower here, and its cosine plans
+// allocate at every execution, so real even transforms are not offered.)
 class RealFft
 {
 public:
@@ -180,9 +198,8 @@ public:
 
     void execute() const;
 
-    float* input() const { return in; }              // N samples, zero at construction
-    const float* real() const { return outRe; }      // N/2 + 1 values
-    const float* imaginary() const { return outIm; } // N/2 + 1 values
+    float* input() const { return in; }         // N samples, zero at construction
+    const float* bins() const { return out; }   // N/2 + 1 pairs: bins()[2k] real, bins()[2k + 1] imaginary
     int getSize() const { return size; }
     // Whether the plan came from a measurement rather than an estimate.
     bool isMeasured() const { return measured; }
@@ -194,8 +211,7 @@ public:
 private:
     int size;
     float* in = nullptr;
-    float* outRe = nullptr;
-    float* outIm = nullptr;
+    float* out = nullptr;
     void* plan = nullptr;
     bool measured = false;
 };

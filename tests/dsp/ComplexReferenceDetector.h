@@ -175,6 +175,30 @@ inline bool climbToPeak(const float* s, int& b, int bound)
     }
     return false;
 }
+// Where the search for the lag peak starts: the first dip of the normalised
+// lag function below 0.15, narrowing towards short lags from [0, hi).
+inline int firstDipStart(const float* mirror, int hi)
+{
+    int length = hi;
+    float minimum = 0.0f;
+    int index = 0;
+    int start = hi;
+    int searches = 0;
+    while (minimum < 0.15f)
+    {
+        if (length > 0)
+        {
+            const sig::Extremum found = sig::minimumAt(mirror, length);
+            minimum = found.value;
+            index = found.index;
+        }
+        start = length;
+        if (++searches == 16)
+            break;
+        length = index;
+    }
+    return start;
+}
 } // namespace detail
 
 inline float parabolicVertex(const float* values, int count, int i)
@@ -314,25 +338,7 @@ inline float ComplexPitchDetector::estimate(const AlignedBuffer<float>& magnitud
         return f0;
     sig::normalise(mirror.data, lag.min, lagSpan, mirror.data, n);
 
-    // First dip below 0.15, narrowing towards short lags.
-    int length = hi;
-    float minimum = 0.0f;
-    int index = 0;
-    int start = hi;
-    int searches = 0;
-    while (minimum < 0.15f)
-    {
-        if (length > 0)
-        {
-            const sig::Extremum found = sig::minimumAt(mirror.data, length);
-            minimum = found.value;
-            index = found.index;
-        }
-        start = length;
-        if (++searches == 16)
-            break;
-        length = index;
-    }
+    const int start = detail::firstDipStart(mirror.data, hi);
 
     if (start >= k)
         return f0;

@@ -221,3 +221,110 @@ TEST(PsolaShifter, ChainMovesTheMeasuredF0ByThePitchFactor)
             << "rate " << c.rate << " stages " << c.stages << " f0 " << c.f0 << " formant " << c.formant;
     }
 }
+
+namespace
+{
+// The overlap-add as it stood before its accumulator became a ring: the sum
+// shifted left by each call's output, zeros entering at the end.
+struct ShiftingOverlapAdd
+{
+    ShiftingOverlapAdd(int n, int latency, int rate, bool lowLatency)
+        : shifter(n, latency, rate, ratioRange, ratioRange, f0Range, lowLatency),
+          accumulator(shifter.accumulator.size), frame(static_cast<size_t>(shifter.inputSize))
+    {
+    }
+
+    void process(const AlignedBuffer<float>& in, float f0, AlignedBuffer<float>& output, int& outputLength)
+    {
+        PsolaShifter& s = shifter;
+        const int n = s.length, g = s.maxPeriod;
+        const float r = static_cast<float>(s.sampleRate);
+        const float k = std::clamp(s.stretch, 0.0f, s.maxStretch);
+        outputLength = std::clamp(static_cast<int>(static_cast<float>(n) * k + s.carry), 0, s.maxOutput);
+        s.input.write(in.data, static_cast<size_t>(n));
+        s.input.read(frame.data, frame.size);
+        const float synthesisF0 = f0 * s.pitchRatio.load();
+        int o = 0;
+        for (int j = 0; j < n; ++j)
+        {
+            float p = s.analysisPhase + (s.lastF0 / r + static_cast<float>(j) * (((f0 - s.lastF0) / n) / r));
+            if (s.analysisPhase < 0.5f && 0.5f <= p)
+            {
+                const int position = s.lookAhead + j;
+                s.grains.extract(frame, position, position - s.lastMark);
+                p -= 1.0f;
+                s.lastMark = position;
+            }
+            const int end = std::min(static_cast<int>(static_cast<float>(j + 1) * k + s.carry), outputLength);
+            s.analysisPhase = p;
+            for (; o < end; ++o)
+            {
+                float q = s.synthesisPhase
+                          + (s.lastSynthesisF0 / r
+                             + static_cast<float>(o) * (((synthesisF0 - s.lastSynthesisF0) / outputLength) / r));
+                if (s.synthesisPhase < 0.5f && 0.5f <= q)
+                {
+                    const int d = s.grains.period;
+                    for (int i = 0; i < 2 * d; ++i)
+                        accumulator.data[g - d + o + i] += s.grains.grain.data[i];
+                    q -= 1.0f;
+                }
+                s.synthesisPhase = q;
+            }
+        }
+        s.lastMark -= n;
+        s.lastF0 = f0;
+        s.lastSynthesisF0 = synthesisF0;
+        const int total = static_cast<int>(accumulator.size);
+        std::copy(accumulator.data, accumulator.data + outputLength, output.data);
+        std::copy(accumulator.data + outputLength, accumulator.data + total, accumulator.data);
+        std::fill(accumulator.data + total - outputLength, accumulator.data + total, 0.0f);
+        s.carry = (static_cast<float>(n) * k + s.carry) - static_cast<float>(outputLength);
+    }
+
+    PsolaShifter shifter; // its state and grains; its accumulator unused
+    AlignedBuffer<float> accumulator;
+    AlignedBuffer<float> frame;
+};
+} // namespace
+
+// The ring accumulator emits exactly the samples the shifting one did, call
+// after call and across many wraps, with the stretch and f0 moving.
+TEST(PsolaShifter, RingAccumulatorMatchesTheShiftingOne)
+{
+    struct Case
+    {
+        int n, latency, rate;
+        bool lowLatency;
+    };
+    for (const Case c : { Case { 256, 0, 48000, true }, Case { 256, 8192, 768000, false },
+                          Case { 37, 512, 96000, false } })
+    {
+        SCOPED_TRACE(testing::Message() << "n " << c.n << " at " << c.rate);
+        PsolaShifter ring(c.n, c.latency, c.rate, ratioRange, ratioRange, f0Range, c.lowLatency);
+        ShiftingOverlapAdd shifting(c.n, c.latency, c.rate, c.lowLatency);
+        synthetic::Voice v;
+        v.f0 = 140.0;
+        v.f0End = 500.0;
+        v.sampleRate = c.rate;
+        v.length = c.n * 600;
+        v.highestHarmonicHz = 4000.0;
+        const auto x = synthetic::makeVoice(v);
+        AlignedBuffer<float> in(static_cast<size_t>(c.n));
+        AlignedBuffer<float> a(static_cast<size_t>(ring.maxOutput)), b(static_cast<size_t>(ring.maxOutput));
+        for (int call = 0; call < 600; ++call)
+        {
+            std::copy(x.begin() + call * c.n, x.begin() + (call + 1) * c.n, in.data);
+            const float stretch = 0.5f + 1.5f * static_cast<float>((call * 7) % 13) / 12.0f;
+            const float f0 = 140.0f * std::pow(500.0f / 140.0f, static_cast<float>(call) / 600.0f);
+            ring.stretch = shifting.shifter.stretch = stretch;
+            ring.pitchRatio = shifting.shifter.pitchRatio = 1.3f / stretch;
+            int lengthA = 0, lengthB = 0;
+            ring.process(in, f0, a, lengthA);
+            shifting.process(in, f0, b, lengthB);
+            ASSERT_EQ(lengthA, lengthB) << "call " << call;
+            for (int i = 0; i < lengthA; ++i)
+                ASSERT_EQ(a.data[i], b.data[i]) << "call " << call << ", sample " << i;
+        }
+    }
+}

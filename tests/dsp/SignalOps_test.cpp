@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <utility>
 #include <vector>
 
 TEST(SignalOps, FloatToInt32Conversions)
@@ -85,6 +87,87 @@ TEST(SignalOps, ExtremaReportTheFirstIndex)
     EXPECT_EQ(sig::minimumAt(x, 5).index, 1);
     EXPECT_EQ(sig::maximumAt(x, 5).index, 2);
     EXPECT_EQ(sig::minimumAt(x, 0).index, -1);
+}
+
+namespace
+{
+// The plain searches: start from the first value, replace only on strictly
+// better ones.
+sig::Extremum plainSearch(const std::vector<float>& x, int begin, int end, bool greatest)
+{
+    if (begin >= end)
+        return { 0.0f, -1 };
+    sig::Extremum e { x[static_cast<size_t>(begin)], begin };
+    for (int i = begin + 1; i < end; ++i)
+    {
+        const float v = x[static_cast<size_t>(i)];
+        if (greatest ? v > e.value : v < e.value)
+            e = { v, i };
+    }
+    return e;
+}
+
+void expectSame(sig::Extremum a, sig::Extremum b)
+{
+    EXPECT_EQ(a.index, b.index);
+    if (std::isnan(b.value))
+        EXPECT_TRUE(std::isnan(a.value));
+    else
+        EXPECT_EQ(a.value, b.value);
+}
+} // namespace
+
+// The vectorised searches and the fused pass give what the plain passes give,
+// ties and NaN included, at every length and split of the ranges.
+TEST(SignalOps, FusedAndVectorisedSearchesMatchThePlainPasses)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> level(0, 6); // few values: many ties
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const int n : { 0, 1, 3, 4, 5, 9, 17, 64, 4097 })
+        for (int variant = 0; variant < 4; ++variant)
+        {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", variant " << variant);
+            std::vector<float> x(static_cast<size_t>(n));
+            for (auto& v : x)
+                v = static_cast<float>(level(random)) * 0.25f - 0.5f;
+            if (n > 0 && variant == 1)
+                x[0] = nan;
+            if (n > 2 && variant == 2)
+                x[static_cast<size_t>(n / 2)] = nan;
+            if (n > 0 && variant == 3)
+                x[0] = inf;
+            expectSame(sig::minimumAt(x.data(), n), plainSearch(x, 0, n, false));
+            expectSame(sig::maximumAt(x.data(), n), plainSearch(x, 0, n, true));
+
+            for (const auto& [minimumEnd, maximumBegin] : { std::pair { n / 3, n / 2 }, { 0, 0 }, { n, n }, { 0, n } })
+            {
+                std::vector<float> expected(x.size()), fused(x.size());
+                sig::normalise(x.data(), -0.5f, 1.5f, expected.data(), n);
+                const sig::Extrema e = sig::normaliseFindingExtrema(x.data(), -0.5f, 1.5f, fused.data(), n, minimumEnd,
+                                                                    maximumBegin);
+                for (int i = 0; i < n; ++i)
+                    if (!std::isnan(expected[static_cast<size_t>(i)]))
+                        ASSERT_EQ(fused[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
+                expectSame(e.minimum, plainSearch(expected, 0, minimumEnd, false));
+                expectSame(e.maximum, plainSearch(expected, maximumBegin, n, true));
+            }
+
+            std::vector<float> pairs(2 * x.size()), reals(x.size());
+            for (int i = 0; i < n; ++i)
+            {
+                pairs[static_cast<size_t>(2 * i)] = x[static_cast<size_t>(i)];
+                pairs[static_cast<size_t>(2 * i + 1)] = 100.0f; // imaginary parts stay out
+            }
+            const sig::Range r = sig::realParts(pairs.data(), reals.data(), n);
+            const sig::Range plain = sig::minMax(x.data(), n);
+            for (int i = 0; i < n; ++i)
+                if (!std::isnan(x[static_cast<size_t>(i)]))
+                    ASSERT_EQ(reals[static_cast<size_t>(i)], x[static_cast<size_t>(i)]) << i;
+            expectSame({ r.min, 0 }, { plain.min, 0 });
+            expectSame({ r.max, 0 }, { plain.max, 0 });
+        }
 }
 
 TEST(SignalOps, WindowsFollowTheirFormulasAndSkipTinyLengths)
