@@ -148,8 +148,10 @@ TEST(SignalOps, FusedAndVectorisedSearchesMatchThePlainPasses)
                 const sig::Extrema e = sig::normaliseFindingExtrema(x.data(), -0.5f, 1.5f, fused.data(), n, minimumEnd,
                                                                     maximumBegin);
                 for (int i = 0; i < n; ++i)
+                {
                     if (!std::isnan(expected[static_cast<size_t>(i)]))
                         ASSERT_EQ(fused[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
+                }
                 expectSame(e.minimum, plainSearch(expected, 0, minimumEnd, false));
                 expectSame(e.maximum, plainSearch(expected, maximumBegin, n, true));
             }
@@ -163,8 +165,10 @@ TEST(SignalOps, FusedAndVectorisedSearchesMatchThePlainPasses)
             const sig::Range r = sig::realParts(pairs.data(), reals.data(), n);
             const sig::Range plain = sig::minMax(x.data(), n);
             for (int i = 0; i < n; ++i)
+            {
                 if (!std::isnan(x[static_cast<size_t>(i)]))
                     ASSERT_EQ(reals[static_cast<size_t>(i)], x[static_cast<size_t>(i)]) << i;
+            }
             expectSame({ r.min, 0 }, { plain.min, 0 });
             expectSame({ r.max, 0 }, { plain.max, 0 });
         }
