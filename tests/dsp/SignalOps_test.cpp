@@ -150,7 +150,9 @@ TEST(SignalOps, FusedAndVectorisedSearchesMatchThePlainPasses)
                 for (int i = 0; i < n; ++i)
                 {
                     if (!std::isnan(expected[static_cast<size_t>(i)]))
+                    {
                         ASSERT_EQ(fused[static_cast<size_t>(i)], expected[static_cast<size_t>(i)]) << i;
+                    }
                 }
                 expectSame(e.minimum, plainSearch(expected, 0, minimumEnd, false));
                 expectSame(e.maximum, plainSearch(expected, maximumBegin, n, true));
@@ -167,7 +169,9 @@ TEST(SignalOps, FusedAndVectorisedSearchesMatchThePlainPasses)
             for (int i = 0; i < n; ++i)
             {
                 if (!std::isnan(x[static_cast<size_t>(i)]))
+                {
                     ASSERT_EQ(reals[static_cast<size_t>(i)], x[static_cast<size_t>(i)]) << i;
+                }
             }
             expectSame({ r.min, 0 }, { plain.min, 0 });
             expectSame({ r.max, 0 }, { plain.max, 0 });
