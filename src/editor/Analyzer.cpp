@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int gridTileSize = 32;
+} // namespace
 
 int analyzerSampleRate(double rate)
 {
@@ -11,12 +17,17 @@ int analyzerSampleRate(double rate)
     return static_cast<int>(rate);
 }
 
+bool isOnHiddenWindow(const juce::Component& component)
+{
+    return component.getPeer() != nullptr && ! component.isShowing();
+}
+
 Analyzer::Analyzer(int windowOrder_, int fftOrder_, FrequencyRange range, int sampleRate_)
     : windowOrder(windowOrder_), fftOrder(fftOrder_), windowSize(1 << windowOrder_), fftSize(1 << fftOrder_),
       sampleRate(sampleRate_), ring(static_cast<size_t>(windowSize)), samples(static_cast<size_t>(windowSize)),
       spectrum(static_cast<size_t>(fftSize / 2)), powerSpectrum(windowOrder_, fftOrder_),
       colourFunction([](float level) { return juce::Colour::fromFloatRGBA(1.0f, 1.0f, 1.0f, level); }),
-      drawer(std::make_unique<AnalyzerDrawer<float>>())
+      drawer(std::make_unique<AnalyzerDrawer<float>>()), incoming(static_cast<size_t>(windowSize))
 {
     setFrequencyRange(range);
     startTimer(16);
@@ -38,39 +49,95 @@ void Analyzer::pushSamples(const AlignedBuffer<float>& source, int count)
 
 void Analyzer::setFrequencyRange(FrequencyRange range)
 {
+    gridImage = {};
     frequencyRange = range;
     const float logLow = std::log10(range.low);
     logFrequencyRange = { logLow, std::max(std::log10(range.high), logLow) };
 }
 
-void Analyzer::setDecibelRange(DecibelRange range) { decibelRange = range; }
+void Analyzer::setDecibelRange(DecibelRange range)
+{
+    gridImage = {};
+    decibelRange = range;
+}
 
 void Analyzer::setColourFunction(LevelColourFunction function) { colourFunction = std::move(function); }
 
 void Analyzer::setDrawer(std::unique_ptr<AnalyzerDrawer<float>> newDrawer)
 {
-    if (newDrawer != nullptr)
-        drawer = std::move(newDrawer);
+    if (newDrawer == nullptr)
+        return;
+    drawer = std::move(newDrawer);
+    gridImage = {};
+    repaint();
 }
 
 void Analyzer::computeSpectrum() { powerSpectrum.compute(samples, spectrum, true); }
 
 void Analyzer::timerCallback()
 {
+    if (isOnHiddenWindow(*this))
+        return;
     std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    ring.read(samples.data, ring.capacity);
+    if (beforeTick)
+        beforeTick();
+    ring.read(incoming.data, ring.capacity);
+    // The same samples give the same spectrum and the same picture.
+    const size_t bytes = incoming.size * sizeof(float);
+    if (computed && std::memcmp(incoming.data, samples.data, bytes) == 0)
+        return;
+    std::memcpy(samples.data, incoming.data, bytes);
     computeSpectrum();
+    computed = true;
     repaint();
 }
+
+void Analyzer::resized() { gridImage = {}; }
 
 void Analyzer::paint(juce::Graphics& g)
 {
     g.setOpacity(1.0f);
     drawer->drawSpectrum(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
                          static_cast<size_t>(fftSize / 2), colourFunction, getLocalBounds().toFloat(), g);
-    const auto frequencies = makeFrequencyGrid(frequencyRange, { 1, 2, 5 });
-    const auto offsets = makeDecibelGrid(decibelRange, 10.0f);
-    drawer->drawGrid(frequencies, offsets, logFrequencyRange, decibelRange, g);
+    drawGrid(g);
+}
+
+void Analyzer::drawGrid(juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (gridImage.isNull())
+    {
+        // Drawn whole: the drawer sizes the grid from the clip.
+        gridImage = juce::Image(juce::Image::ARGB, getWidth(), getHeight(), true);
+        {
+            juce::Graphics ig(gridImage);
+            ig.setFont(g.getCurrentFont());
+            const auto frequencies = makeFrequencyGrid(frequencyRange, { 1, 2, 5 });
+            const auto offsets = makeDecibelGrid(decibelRange, 10.0f);
+            drawer->drawGrid(frequencies, offsets, logFrequencyRange, decibelRange, ig);
+        }
+        gridTiles.clear();
+        const juce::Image::BitmapData pixels(gridImage, juce::Image::BitmapData::readOnly);
+        for (int ty = 0; ty < getHeight(); ty += gridTileSize)
+            for (int tx = 0; tx < getWidth(); tx += gridTileSize)
+            {
+                const juce::Rectangle<int> tile(tx, ty, std::min(gridTileSize, getWidth() - tx),
+                                                std::min(gridTileSize, getHeight() - ty));
+                bool used = false;
+                for (int y = tile.getY(); y < tile.getBottom() && ! used; ++y)
+                    for (int x = tile.getX(); x < tile.getRight() && ! used; ++x)
+                        used = pixels.getPixelColour(x, y).getAlpha() != 0;
+                if (used)
+                    gridTiles.push_back(tile);
+            }
+    }
+    g.setColour(juce::Colours::black); // drawn at full opacity
+    const auto clip = g.getClipBounds();
+    for (const auto& tile : gridTiles)
+        if (tile.intersects(clip))
+            g.drawImage(gridImage, tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight(), tile.getX(),
+                        tile.getY(), tile.getWidth(), tile.getHeight());
 }

@@ -7,17 +7,26 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // A host's sample rate as the analyzers take it: truncated, and 0 unless
 // finite and within the rates an engine is built for.
 int analyzerSampleRate(double rate);
 
+// A component inside a window that exists but cannot be seen (minimised or
+// hidden): its timers skip their work. One on no window at all still works,
+// so that it can be painted into an image.
+bool isOnHiddenWindow(const juce::Component& component);
+
 // A spectrum view: the owner pushes the newest input samples; every 16 ms the
 // newest window of them becomes a decibel spectrum, drawn as a line over a
 // log frequency axis under a frequency and a decibel grid. The drawer decides
-// what line and grid look like. Message thread only.
+// what line and grid look like. Repaints only when the spectrum changed, and
+// draws the grid from an image made once per size, axis and drawer, so a
+// repaint of part of the view shows the same grid. Message thread only.
 class Analyzer : public juce::Component, public juce::Timer
 {
 public:
@@ -25,6 +34,7 @@ public:
     ~Analyzer() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
     void timerCallback() override;
 
     // The first count values of source; of more than the ring holds only the newest stay.
@@ -54,7 +64,20 @@ public:
     std::unique_ptr<AnalyzerDrawer<float>> drawer;
     // Held by a tick while it recomputes the spectrum.
     std::mutex mutex;
+    // Called at the start of every tick that does its work: an owner that
+    // feeds the view from elsewhere than a timer of its own does it here.
+    std::function<void()> beforeTick;
 
 private:
+    void drawGrid(juce::Graphics& g);
+
+    // The ring as the tick reads it, before it becomes `samples`: unchanged
+    // input leaves the spectrum and the picture as they are.
+    AlignedBuffer<float> incoming;
+    bool computed = false;
+    juce::Image gridImage;
+    // Squares of gridImage that hold any of the grid; only they are drawn.
+    std::vector<juce::Rectangle<int>> gridTiles;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Analyzer)
 };

@@ -113,6 +113,82 @@ void AnalyzerDrawer<T>::drawGrid(const std::vector<float>& frequencies,
     }
 }
 
+namespace
+{
+// Builds the line column by column: of the points that fall into one pixel
+// column only the first, the lowest, the highest and the last are kept, in
+// their order. Stroked 2 pixels wide they cover what all of them would.
+class ColumnPathBuilder
+{
+public:
+    explicit ColumnPathBuilder(juce::Path& p) : path(p) {}
+
+    void add(juce::Point<float> point)
+    {
+        const float column = std::floor(point.x);
+        if (count > 0 && column != currentColumn)
+            flush();
+        if (count == 0)
+        {
+            currentColumn = column;
+            first = top = bottom = last = point;
+            topIndex = bottomIndex = 0;
+        }
+        else
+        {
+            if (point.y < top.y)
+            {
+                top = point;
+                topIndex = count;
+            }
+            if (point.y > bottom.y)
+            {
+                bottom = point;
+                bottomIndex = count;
+            }
+            last = point;
+        }
+        ++count;
+    }
+
+    void flush()
+    {
+        if (count == 0)
+            return;
+        emit(first);
+        const bool topFirst = topIndex <= bottomIndex;
+        const auto& a = topFirst ? top : bottom;
+        const auto& b = topFirst ? bottom : top;
+        const int ai = topFirst ? topIndex : bottomIndex;
+        const int bi = topFirst ? bottomIndex : topIndex;
+        if (ai != 0 && ai != count - 1)
+            emit(a);
+        if (bi != 0 && bi != count - 1 && bi != ai)
+            emit(b);
+        if (count > 1)
+            emit(last);
+        count = 0;
+    }
+
+private:
+    void emit(juce::Point<float> point)
+    {
+        if (started)
+            path.lineTo(point);
+        else
+            path.startNewSubPath(point);
+        started = true;
+    }
+
+    juce::Path& path;
+    bool started = false;
+    int count = 0;
+    float currentColumn = 0.0f;
+    juce::Point<float> first, top, bottom, last;
+    int topIndex = 0, bottomIndex = 0;
+};
+} // namespace
+
 template <typename T>
 juce::Path AnalyzerDrawer<T>::makeSpectrumPath(T sampleRate,
                                                FrequencyRange logFrequencyRange,
@@ -124,11 +200,11 @@ juce::Path AnalyzerDrawer<T>::makeSpectrumPath(T sampleRate,
                                                juce::Rectangle<float> bounds)
 {
     juce::Path path;
+    ColumnPathBuilder builder(path);
     binCount = std::min(binCount, spectrum.size);
     const T nyquist = sampleRate * T(0.5);
     const T last = static_cast<T>(binCount) - T(1);
     const T logSpan = logFrequencyRange.high - logFrequencyRange.low;
-    bool started = false;
     T lastX = 0;
     for (size_t i = 0; i < binCount && lastX < T(1); ++i)
     {
@@ -140,15 +216,11 @@ juce::Path AnalyzerDrawer<T>::makeSpectrumPath(T sampleRate,
         const T y = flat ? T(1) : T(1) - (spectrum.data[i] - offset) / divisor;
         if (!std::isfinite(x) || !std::isfinite(y))
             continue;
-        const juce::Point<float> point(bounds.getX() + bounds.getWidth() * static_cast<float>(x),
-                                       bounds.getY() + bounds.getHeight() * static_cast<float>(y));
-        if (started)
-            path.lineTo(point);
-        else
-            path.startNewSubPath(point);
-        started = true;
+        builder.add({ bounds.getX() + bounds.getWidth() * static_cast<float>(x),
+                      bounds.getY() + bounds.getHeight() * static_cast<float>(y) });
         lastX = x;
     }
+    builder.flush();
     return path;
 }
 

@@ -68,7 +68,8 @@ protected:
     // The line through the bins on the log frequency axis, with the level of
     // a value v at y = 1 - (v - offset) / divisor of the height (or at the
     // bottom when flat). Non-finite points are skipped; the line ends with
-    // the first point on the right edge.
+    // the first point on the right edge. Of the points in one pixel column
+    // at most four are kept: the first, the lowest, the highest, the last.
     static juce::Path makeSpectrumPath(T sampleRate,
                                        FrequencyRange logFrequencyRange,
                                        const AlignedBuffer<T>& spectrum,

@@ -77,7 +77,7 @@ void MiniAnalyzer::resized()
 
 void MiniAnalyzer::timerCallback()
 {
-    if (analyzer == nullptr)
+    if (analyzer == nullptr || isOnHiddenWindow(*this))
         return;
     const auto& buffer = processor.getAnalyzerBuffer();
     if (buffer != nullptr)

@@ -63,7 +63,9 @@ void OrvendaleAudioProcessorEditor::resized()
 
 void OrvendaleAudioProcessorEditor::timerCallback()
 {
-    // A minimised or hidden window would still be drawn off screen.
+    // A minimised or hidden window would still be drawn off screen. The
+    // panels repaint themselves when they change; only the pitch line
+    // follows the engine from here.
     if (isShowing())
-        repaint();
+        pitchLine.follow();
 }

@@ -267,6 +267,21 @@ void ComponentController::show()
         stateManager.setState(PanelState::show, true);
 }
 
+bool ComponentController::isAnimating() const
+{
+    const auto running = [](const auto& transition) { return transition.tick < transition.duration; };
+    const int state = stateManager.state;
+    if (state == PanelState::show || state == PanelState::reopened || state == PanelState::hiding)
+        return true;
+    if (running(animation.colour) || running(animation.position) || running(label.highlight))
+        return true;
+    if (state == PanelState::shown)
+        return transitionTimer.autoHide || label.scrollLength > 0 || ! label.textLaidOut;
+    if (state == PanelState::hidden && openButton.hasMessages)
+        return openButton.getState() != juce::Button::buttonNormal ? openButton.hoverStep < openButtonHoverSteps : openButton.hoverStep > 0;
+    return false;
+}
+
 void ComponentController::displayEntry(const NotificationEntry& entry)
 {
     if (entry.id == NotificationId())
