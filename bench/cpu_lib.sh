@@ -43,10 +43,17 @@ cpu_measure() {
        "(stat: $(echo "scale=1; ($tb - $ta) * 100 / $(getconf CLK_TCK) / $seconds" | bc) %)"
 }
 
-# cpu_start_program [DISPLAY-SIZE]: display, JACK (48 kHz, 256 frames) and the
-# program with a stored state of quality QUALITY, a 200 Hz voice playing
+# cpu_start_program [DISPLAY-SIZE] [wm]: display, JACK (48 kHz, 256 frames) and
+# the program with a stored state of quality QUALITY, a 200 Hz voice playing.
+# With "wm", twm runs on the display before the program starts: JUCE asks
+# for the window manager's WM_STATE atom only when it opens the display.
 cpu_start_program() {
-  smoke_start_display "$@"
+  smoke_start_display "${1:-1280x1024}"
+  if [ "${2:-}" = wm ]; then
+    command -v twm >/dev/null || fail "needs twm to minimise the window"
+    twm >/dev/null 2>&1 & SMOKE_PIDS+=($!)
+    sleep 0.5
+  fi
   cat >"$SMOKE_WORK/state.xml" <<XML
 <Tessivox TessivoxVersion="513"><TessivoxValueTreeID><PARAM id="formant" value="0.5"/><PARAM id="gain" value="0.0"/><PARAM id="pitch" value="0.75"/></TessivoxValueTreeID><TessivoxInvisibleValueTreeID><low_latency_mode param="0"/><new_quality param="$QUALITY"/><detection_hz_low param="50.0"/><detection_hz_high param="800.0"/><noisegate_threshold param="-30.0"/><zerocross_threshold param="10"/></TessivoxInvisibleValueTreeID></Tessivox>
 XML

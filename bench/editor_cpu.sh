@@ -6,9 +6,7 @@
 #   QUALITY=5 bench/editor_cpu.sh build/Tessivox_artefacts/Release/Standalone/Tessivox
 # TESSIVOX_JACKVOICE must name the voice player (build/tests/tessivox-jackvoice).
 source "$(dirname "$0")/cpu_lib.sh" "$@"
-command -v twm >/dev/null || fail "needs twm to minimise the window"
-cpu_start_program
-twm >/dev/null 2>&1 & SMOKE_PIDS+=($!)
+cpu_start_program 1280x1024 wm
 sleep 3
 echo "quality $QUALITY, editor open: $(cpu_measure)"
 xdotool windowminimize "$SMOKE_WINDOW"

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int gridTileSize = 32;
+constexpr int gridTileSize = 8;
 } // namespace
 
 int analyzerSampleRate(double rate)
@@ -119,20 +119,24 @@ void Analyzer::drawGrid(juce::Graphics& g)
             const auto offsets = makeDecibelGrid(decibelRange, 10.0f);
             drawer->drawGrid(frequencies, offsets, logFrequencyRange, decibelRange, ig);
         }
-        gridTiles.clear();
+        // The grid's thin lines and short labels cover little of the view:
+        // only the squares that hold any of it are drawn, joined into a few rectangles.
+        juce::RectangleList<int> used;
         const juce::Image::BitmapData pixels(gridImage, juce::Image::BitmapData::readOnly);
         for (int ty = 0; ty < getHeight(); ty += gridTileSize)
             for (int tx = 0; tx < getWidth(); tx += gridTileSize)
             {
                 const juce::Rectangle<int> tile(tx, ty, std::min(gridTileSize, getWidth() - tx),
                                                 std::min(gridTileSize, getHeight() - ty));
-                bool used = false;
-                for (int y = tile.getY(); y < tile.getBottom() && ! used; ++y)
-                    for (int x = tile.getX(); x < tile.getRight() && ! used; ++x)
-                        used = pixels.getPixelColour(x, y).getAlpha() != 0;
-                if (used)
-                    gridTiles.push_back(tile);
+                bool any = false;
+                for (int y = tile.getY(); y < tile.getBottom() && ! any; ++y)
+                    for (int x = tile.getX(); x < tile.getRight() && ! any; ++x)
+                        any = pixels.getPixelColour(x, y).getAlpha() != 0;
+                if (any)
+                    used.addWithoutMerging(tile);
             }
+        used.consolidate();
+        gridTiles.assign(used.begin(), used.end());
     }
     g.setColour(juce::Colours::black); // drawn at full opacity
     const auto clip = g.getClipBounds();

@@ -76,7 +76,7 @@ private:
     AlignedBuffer<float> incoming;
     bool computed = false;
     juce::Image gridImage;
-    // Squares of gridImage that hold any of the grid; only they are drawn.
+    // The parts of gridImage that hold any of the grid; only they are drawn.
     std::vector<juce::Rectangle<int>> gridTiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Analyzer)

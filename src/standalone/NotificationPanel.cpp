@@ -271,14 +271,18 @@ bool ComponentController::isAnimating() const
 {
     const auto running = [](const auto& transition) { return transition.tick < transition.duration; };
     const int state = stateManager.state;
+    if (state == PanelState::initial)
+        return false;
     if (state == PanelState::show || state == PanelState::reopened || state == PanelState::hiding)
         return true;
-    if (running(animation.colour) || running(animation.position) || running(label.highlight))
+    if (running(animation.colour) || running(animation.position))
         return true;
+    // The strip's own transitions move only while it is in view.
     if (state == PanelState::shown)
-        return transitionTimer.autoHide || label.scrollLength > 0 || ! label.textLaidOut;
+        return running(label.highlight) || transitionTimer.autoHide || label.scrollLength > 0 || ! label.textLaidOut;
     if (state == PanelState::hidden && openButton.hasMessages)
-        return openButton.getState() != juce::Button::buttonNormal ? openButton.hoverStep < openButtonHoverSteps : openButton.hoverStep > 0;
+        return openButton.getState() != juce::Button::buttonNormal ? openButton.hoverStep < openButtonHoverSteps
+                                                                    : openButton.hoverStep > 0;
     return false;
 }
 
