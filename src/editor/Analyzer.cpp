@@ -22,6 +22,15 @@ bool isOnHiddenWindow(const juce::Component& component)
     return component.getPeer() != nullptr && ! component.isShowing();
 }
 
+bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer)
+{
+    const bool hidden = isOnHiddenWindow(component);
+    const int interval = hidden ? 100 : 16;
+    if (timer.getTimerInterval() != interval)
+        timer.startTimer(interval);
+    return hidden;
+}
+
 Analyzer::Analyzer(int windowOrder_, int fftOrder_, FrequencyRange range, int sampleRate_)
     : windowOrder(windowOrder_), fftOrder(fftOrder_), windowSize(1 << windowOrder_), fftSize(1 << fftOrder_),
       sampleRate(sampleRate_), ring(static_cast<size_t>(windowSize)), samples(static_cast<size_t>(windowSize)),
@@ -76,7 +85,7 @@ void Analyzer::computeSpectrum() { powerSpectrum.compute(samples, spectrum, true
 
 void Analyzer::timerCallback()
 {
-    if (isOnHiddenWindow(*this))
+    if (isTimerRunning() && pauseWhileHidden(*this, *this))
         return;
     std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
     if (!lock.owns_lock())

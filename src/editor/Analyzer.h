@@ -21,6 +21,11 @@ int analyzerSampleRate(double rate);
 // so that it can be painted into an image.
 bool isOnHiddenWindow(const juce::Component& component);
 
+// For a 16 ms frame timer: true while the component's window cannot be seen,
+// and the timer then ticks every 100 ms only, to notice the window coming
+// back; back at 16 ms as soon as it can be seen.
+bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer);
+
 // A spectrum view: the owner pushes the newest input samples; every 16 ms the
 // newest window of them becomes a decibel spectrum, drawn as a line over a
 // log frequency axis under a frequency and a decibel grid. The drawer decides

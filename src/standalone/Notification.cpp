@@ -1,5 +1,7 @@
 #include "standalone/Notification.h"
 
+#include "editor/Analyzer.h"
+
 #include <algorithm>
 
 Notification::PImpl::PImpl() : controller(&data)
@@ -45,7 +47,7 @@ void Notification::resized() { pimpl->setBounds(0, 0, getWidth(), getHeight()); 
 // meanwhile comes in when it is shown again).
 void Notification::timerCallback()
 {
-    if (isShowing() && pimpl->controller.isAnimating())
+    if (! pauseWhileHidden(*this, *this) && isShowing() && pimpl->controller.isAnimating())
         repaint();
 }
 
