@@ -79,6 +79,32 @@ protected:
                                        bool flat,
                                        juce::Rectangle<float> bounds);
 
+    // The same line as makeSpectrumPath stroked 2 pixels wide, drawn as a
+    // few spans per pixel column, from where the stroke crosses four
+    // verticals inside the column (round instead of mitered joints): no
+    // edge table of a long outline, the cost of a stroke.
+    void fillSpectrumColumns(T sampleRate,
+                             FrequencyRange logFrequencyRange,
+                             const AlignedBuffer<T>& spectrum,
+                             size_t binCount,
+                             T offset,
+                             T divisor,
+                             juce::Rectangle<float> bounds,
+                             juce::Colour colour,
+                             juce::Graphics& g);
+
+    // The kept points of the spectrum line, in order (see makeSpectrumPath).
+    template <typename Visit>
+    static void forEachSpectrumPoint(T sampleRate,
+                                     FrequencyRange logFrequencyRange,
+                                     const AlignedBuffer<T>& spectrum,
+                                     size_t binCount,
+                                     T offset,
+                                     T divisor,
+                                     bool flat,
+                                     juce::Rectangle<float> bounds,
+                                     Visit&& visit);
+
     static juce::PathStrokeType lineStroke()
     {
         return juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
@@ -98,6 +124,10 @@ protected:
                                    juce::Rectangle<int> area,
                                    int labelTop,
                                    juce::Graphics& g);
+
+private:
+    // Per pixel column, reused from frame to frame.
+    std::vector<float> columnTops, columnBottoms;
 };
 
 extern template class AnalyzerDrawer<float>;
