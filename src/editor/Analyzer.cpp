@@ -7,6 +7,9 @@
 namespace
 {
 constexpr int gridTileSize = 8;
+constexpr int stripWidth = 32;
+// Past a line point: half the line, its anti-aliased edge and a miter's tip.
+constexpr int lineMargin = 5;
 } // namespace
 
 int analyzerSampleRate(double rate)
@@ -59,6 +62,7 @@ void Analyzer::pushSamples(const AlignedBuffer<float>& source, int count)
 void Analyzer::setFrequencyRange(FrequencyRange range)
 {
     gridImage = {};
+    lineShown = false;
     frequencyRange = range;
     const float logLow = std::log10(range.low);
     logFrequencyRange = { logLow, std::max(std::log10(range.high), logLow) };
@@ -67,6 +71,7 @@ void Analyzer::setFrequencyRange(FrequencyRange range)
 void Analyzer::setDecibelRange(DecibelRange range)
 {
     gridImage = {};
+    lineShown = false;
     decibelRange = range;
 }
 
@@ -78,6 +83,7 @@ void Analyzer::setDrawer(std::unique_ptr<AnalyzerDrawer<float>> newDrawer)
         return;
     drawer = std::move(newDrawer);
     gridImage = {};
+    lineShown = false;
     repaint();
 }
 
@@ -100,10 +106,51 @@ void Analyzer::timerCallback()
     std::memcpy(samples.data, incoming.data, bytes);
     computeSpectrum();
     computed = true;
-    repaint();
+    repaintLine();
 }
 
-void Analyzer::resized() { gridImage = {}; }
+void Analyzer::repaintLine()
+{
+    if (lineTops.empty() || ! lineShown)
+    {
+        lineShown = ! lineTops.empty();
+        if (lineShown)
+            drawer->lineExtents(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
+                                static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat(), stripWidth,
+                                shownTops.data(), shownBottoms.data(), shownTops.size());
+        repaint();
+        return;
+    }
+    drawer->lineExtents(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
+                        static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat(), stripWidth, lineTops.data(),
+                        lineBottoms.data(), lineTops.size());
+    for (size_t k = 0; k < lineTops.size(); ++k)
+    {
+        const float top = std::min(lineTops[k], shownTops[k]);
+        const float bottom = std::max(lineBottoms[k], shownBottoms[k]);
+        if (top <= bottom)
+        {
+            // Levels far outside the view are cut to it first.
+            const float h = static_cast<float>(getHeight());
+            const int y0 = static_cast<int>(std::floor(std::clamp(top, -1.0f, h + 1.0f))) - lineMargin;
+            const int y1 = static_cast<int>(std::ceil(std::clamp(bottom, -1.0f, h + 1.0f))) + lineMargin;
+            const int x0 = static_cast<int>(k) * stripWidth - lineMargin;
+            repaint(juce::Rectangle<int>::leftTopRightBottom(x0, y0, x0 + stripWidth + 2 * lineMargin, y1));
+        }
+    }
+    std::swap(lineTops, shownTops);
+    std::swap(lineBottoms, shownBottoms);
+}
+
+void Analyzer::resized()
+{
+    gridImage = {};
+    // Sized here, not in the ticks, which allocate nothing.
+    const auto strips = static_cast<size_t>(std::max(0, (getWidth() + stripWidth - 1) / stripWidth));
+    for (auto* v : { &lineTops, &lineBottoms, &shownTops, &shownBottoms })
+        v->assign(strips, 0.0f);
+    lineShown = false;
+}
 
 void Analyzer::paint(juce::Graphics& g)
 {

@@ -80,6 +80,13 @@ private:
     // input leaves the spectrum and the picture as they are.
     AlignedBuffer<float> incoming;
     bool computed = false;
+    // Repaints the strips where the line was or now is.
+    void repaintLine();
+
+    // Per strip of stripWidth pixels: where the line lies now and where it
+    // was last drawn (top > bottom: nowhere, or not known).
+    std::vector<float> lineTops, lineBottoms, shownTops, shownBottoms;
+    bool lineShown = false;
     juce::Image gridImage;
     // The parts of gridImage that hold any of the grid; only they are drawn.
     std::vector<juce::Rectangle<int>> gridTiles;

@@ -364,4 +364,64 @@ void AnalyzerDrawer<T>::drawSpectrum(T sampleRate,
                         decibelRange.max - decibelRange.min, bounds, fullLevelColour(colourFunction), g);
 }
 
+template <typename T>
+void AnalyzerDrawer<T>::pointExtents(T sampleRate,
+                                     FrequencyRange logFrequencyRange,
+                                     const AlignedBuffer<T>& spectrum,
+                                     size_t binCount,
+                                     T offset,
+                                     T divisor,
+                                     bool flat,
+                                     juce::Rectangle<float> bounds,
+                                     int stripWidth,
+                                     float* tops,
+                                     float* bottoms,
+                                     size_t stripCount)
+{
+    std::fill(tops, tops + stripCount, std::numeric_limits<float>::max());
+    std::fill(bottoms, bottoms + stripCount, std::numeric_limits<float>::lowest());
+    if (stripCount == 0 || stripWidth <= 0)
+        return;
+    bool started = false;
+    juce::Point<float> previous;
+    const auto add = [&](float x, float y) {
+        const float strip = std::floor((x - bounds.getX()) / static_cast<float>(stripWidth));
+        const auto k = static_cast<size_t>(std::clamp(strip, 0.0f, static_cast<float>(stripCount - 1)));
+        tops[k] = std::min(tops[k], y);
+        bottoms[k] = std::max(bottoms[k], y);
+    };
+    forEachSpectrumPoint(sampleRate, logFrequencyRange, spectrum, binCount, offset, divisor, flat, bounds,
+                         [&](juce::Point<float> point) {
+                             add(point.x, point.y);
+                             // A segment crossing a strip's edge reaches into both strips.
+                             if (started)
+                                 for (float edge = (std::floor((previous.x - bounds.getX()) / stripWidth) + 1) * stripWidth;
+                                      edge + bounds.getX() < point.x; edge += static_cast<float>(stripWidth))
+                                 {
+                                     const float x = bounds.getX() + edge;
+                                     const float y = previous.y + (point.y - previous.y) * (x - previous.x) / (point.x - previous.x);
+                                     add(x - 0.5f, y);
+                                     add(x + 0.5f, y);
+                                 }
+                             previous = point;
+                             started = true;
+                         });
+}
+
+template <typename T>
+void AnalyzerDrawer<T>::lineExtents(T sampleRate,
+                                    DecibelRange decibelRange,
+                                    FrequencyRange logFrequencyRange,
+                                    const AlignedBuffer<T>& spectrum,
+                                    size_t binCount,
+                                    juce::Rectangle<float> bounds,
+                                    int stripWidth,
+                                    float* tops,
+                                    float* bottoms,
+                                    size_t stripCount)
+{
+    pointExtents(sampleRate, logFrequencyRange, spectrum, binCount, decibelRange.min,
+                 decibelRange.max - decibelRange.min, false, bounds, stripWidth, tops, bottoms, stripCount);
+}
+
 template class AnalyzerDrawer<float>;

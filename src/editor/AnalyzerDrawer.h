@@ -64,7 +64,36 @@ public:
                               juce::Rectangle<float> bounds,
                               juce::Graphics& g);
 
+    // Where the line drawSpectrum draws lies, strip by strip: for each strip
+    // of stripWidth pixels from the left of bounds, the lowest and highest y
+    // of its points (top > bottom for a strip without any). The strips hold
+    // stripCount entries each.
+    virtual void lineExtents(T sampleRate,
+                             DecibelRange decibelRange,
+                             FrequencyRange logFrequencyRange,
+                             const AlignedBuffer<T>& spectrum,
+                             size_t binCount,
+                             juce::Rectangle<float> bounds,
+                             int stripWidth,
+                             float* tops,
+                             float* bottoms,
+                             size_t stripCount);
+
 protected:
+    // lineExtents for a line whose level maps as makeSpectrumPath's does.
+    static void pointExtents(T sampleRate,
+                             FrequencyRange logFrequencyRange,
+                             const AlignedBuffer<T>& spectrum,
+                             size_t binCount,
+                             T offset,
+                             T divisor,
+                             bool flat,
+                             juce::Rectangle<float> bounds,
+                             int stripWidth,
+                             float* tops,
+                             float* bottoms,
+                             size_t stripCount);
+
     // The line through the bins on the log frequency axis, with the level of
     // a value v at y = 1 - (v - offset) / divisor of the height (or at the
     // bottom when flat). Non-finite points are skipped; the line ends with

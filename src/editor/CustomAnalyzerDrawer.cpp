@@ -30,6 +30,42 @@ CustomAnalyzerDrawer::Band CustomAnalyzerDrawer::bandOf(float sampleRate, Freque
     return { lowBin, std::max(lowBin, highBin) };
 }
 
+CustomAnalyzerDrawer::Levels CustomAnalyzerDrawer::levelsOf(float sampleRate, FrequencyRange logFrequencyRange,
+                                                             const AlignedBuffer<float>& spectrum, size_t binCount)
+{
+    const auto band = bandOf(sampleRate, logFrequencyRange, binCount);
+    // An empty band has no levels: the line lies along the bottom, as for
+    // a band of equal values.
+    Levels levels { 0.0f, 0.0f };
+    if (band.lowBin < band.highBin)
+    {
+        levels.lowest = levels.highest = spectrum.data[band.lowBin];
+        for (size_t i = band.lowBin + 1; i < band.highBin; ++i)
+        {
+            levels.lowest = std::min(levels.lowest, spectrum.data[i]);
+            levels.highest = std::max(levels.highest, spectrum.data[i]);
+        }
+    }
+    return levels;
+}
+
+void CustomAnalyzerDrawer::lineExtents(float sampleRate,
+                                       DecibelRange,
+                                       FrequencyRange logFrequencyRange,
+                                       const AlignedBuffer<float>& spectrum,
+                                       size_t binCount,
+                                       juce::Rectangle<float> bounds,
+                                       int stripWidth,
+                                       float* tops,
+                                       float* bottoms,
+                                       size_t stripCount)
+{
+    binCount = std::min(binCount, spectrum.size);
+    const auto levels = levelsOf(sampleRate, logFrequencyRange, spectrum, binCount);
+    pointExtents(sampleRate, logFrequencyRange, spectrum, binCount, levels.lowest, levels.highest - levels.lowest,
+                 levels.lowest == levels.highest, bounds, stripWidth, tops, bottoms, stripCount);
+}
+
 void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
                                         DecibelRange,
                                         FrequencyRange logFrequencyRange,
@@ -40,23 +76,9 @@ void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
                                         juce::Graphics& g)
 {
     binCount = std::min(binCount, spectrum.size);
-    const auto band = bandOf(sampleRate, logFrequencyRange, binCount);
-    // An empty band has no levels: the line lies along the bottom, as for
-    // a band of equal values.
-    float lowest = 0.0f;
-    float highest = 0.0f;
-    if (band.lowBin < band.highBin)
-    {
-        lowest = highest = spectrum.data[band.lowBin];
-        for (size_t i = band.lowBin + 1; i < band.highBin; ++i)
-        {
-            lowest = std::min(lowest, spectrum.data[i]);
-            highest = std::max(highest, spectrum.data[i]);
-        }
-    }
-    const bool flat = lowest == highest;
-    const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, lowest,
-                                       highest - lowest, flat, bounds);
+    const auto levels = levelsOf(sampleRate, logFrequencyRange, spectrum, binCount);
+    const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, levels.lowest,
+                                       levels.highest - levels.lowest, levels.lowest == levels.highest, bounds);
 
     const juce::Colour edge = fullLevelColour(colourFunction);
     juce::ColourGradient gradient(edge, bounds.getX(), 0.0f, edge, bounds.getRight(), 0.0f, false);

@@ -28,6 +28,17 @@ public:
                       juce::Rectangle<float> bounds,
                       juce::Graphics& g) override;
 
+    void lineExtents(float sampleRate,
+                     DecibelRange decibelRange,
+                     FrequencyRange logFrequencyRange,
+                     const AlignedBuffer<float>& spectrum,
+                     size_t binCount,
+                     juce::Rectangle<float> bounds,
+                     int stripWidth,
+                     float* tops,
+                     float* bottoms,
+                     size_t stripCount) override;
+
     struct Band
     {
         size_t lowBin;
@@ -37,6 +48,15 @@ public:
     // The bins of a log frequency range, clamped into 0..binCount: a range
     // above Nyquist, or a rate of 0, gives a short or empty band.
     static Band bandOf(float sampleRate, FrequencyRange logFrequencyRange, size_t binCount);
+
+    // The quietest and loudest level of the band, which span the height.
+    struct Levels
+    {
+        float lowest;
+        float highest;
+    };
+    static Levels levelsOf(float sampleRate, FrequencyRange logFrequencyRange, const AlignedBuffer<float>& spectrum,
+                           size_t binCount);
 
     // Share of the line's width over which it fades, half at each end.
     float fadeWidth;

@@ -126,6 +126,20 @@ protected:
         }
     }
 
+    // Pumps until a tenth of a second passes without any paint (the first
+    // frames, a busy machine), at most three seconds.
+    void settle()
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            main->probe.reset();
+            analyzer->probe.reset();
+            windowtest::pump(100);
+            if (main->probe.paints == 0 && analyzer->probe.paints == 0)
+                return;
+        }
+    }
+
     // The pitch line's x for an f0 at a share of its axis.
     void setF0(float share)
     {
@@ -142,7 +156,7 @@ protected:
 TEST_F(WindowPainting, NothingChangedRepaintsNothingAndAPitchChangeOnlyTheLinesColumns)
 {
     setF0(0.25f);
-    windowtest::pump(200);
+    settle();
     main->probe.reset();
     analyzer->probe.reset();
     windowtest::pump(500);
@@ -151,6 +165,7 @@ TEST_F(WindowPainting, NothingChangedRepaintsNothingAndAPitchChangeOnlyTheLinesC
 
     // x = round(309 / 4) = 77, then round(309 * 0.75) = 232 (rounding half up)
     // in the pitch line, which starts at 246, 41 in the editor.
+    main->probe.reset();
     setF0(0.75f);
     windowtest::pump(200);
     EXPECT_GT(main->probe.paints, 0);
