@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -124,20 +125,36 @@ void Analyzer::repaintLine()
     drawer->lineExtents(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
                         static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat(), stripWidth, lineTops.data(),
                         lineBottoms.data(), lineTops.size());
+    // One rectangle per strip; when they fill most of their bounds anyway
+    // (a line across the whole height), one rectangle for all: each
+    // rectangle costs a blit of its own.
+    juce::Rectangle<int> strips[64];
+    size_t count = 0;
+    juce::Rectangle<int> all;
+    int area = 0;
+    const float h = static_cast<float>(getHeight());
     for (size_t k = 0; k < lineTops.size(); ++k)
     {
         const float top = std::min(lineTops[k], shownTops[k]);
         const float bottom = std::max(lineBottoms[k], shownBottoms[k]);
-        if (top <= bottom)
-        {
-            // Levels far outside the view are cut to it first.
-            const float h = static_cast<float>(getHeight());
-            const int y0 = static_cast<int>(std::floor(std::clamp(top, -1.0f, h + 1.0f))) - lineMargin;
-            const int y1 = static_cast<int>(std::ceil(std::clamp(bottom, -1.0f, h + 1.0f))) + lineMargin;
-            const int x0 = static_cast<int>(k) * stripWidth - lineMargin;
-            repaint(juce::Rectangle<int>::leftTopRightBottom(x0, y0, x0 + stripWidth + 2 * lineMargin, y1));
-        }
+        if (!(top <= bottom))
+            continue;
+        // Levels far outside the view are cut to it first.
+        const int y0 = static_cast<int>(std::floor(std::clamp(top, -1.0f, h + 1.0f))) - lineMargin;
+        const int y1 = static_cast<int>(std::ceil(std::clamp(bottom, -1.0f, h + 1.0f))) + lineMargin;
+        const int x0 = static_cast<int>(k) * stripWidth - lineMargin;
+        const auto strip = juce::Rectangle<int>::leftTopRightBottom(x0, y0, x0 + stripWidth + 2 * lineMargin, y1);
+        all = count == 0 ? strip : all.getUnion(strip);
+        area += strip.getWidth() * strip.getHeight();
+        if (count < std::size(strips))
+            strips[count] = strip;
+        ++count;
     }
+    if (count > std::size(strips) || 3 * area >= 2 * all.getWidth() * all.getHeight())
+        repaint(all);
+    else
+        for (size_t k = 0; k < count; ++k)
+            repaint(strips[k]);
     std::swap(lineTops, shownTops);
     std::swap(lineBottoms, shownBottoms);
 }
