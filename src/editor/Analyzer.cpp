@@ -9,8 +9,9 @@ namespace
 {
 constexpr int gridTileSize = 8;
 constexpr int stripWidth = 32;
-// Past a line point: half the line, its anti-aliased edge and a miter's tip.
-constexpr int lineMargin = 5;
+// Past a line point: a mitered tip of the 2-pixel line reaches three times
+// its width beyond the line's edge, then its anti-aliased edge.
+constexpr int lineMargin = 8;
 } // namespace
 
 int analyzerSampleRate(double rate)
