@@ -204,8 +204,11 @@ void Analyzer::drawGrid(juce::Graphics& g)
                                                 std::min(gridTileSize, getHeight() - ty));
                 bool any = false;
                 for (int y = tile.getY(); y < tile.getBottom() && ! any; ++y)
-                    for (int x = tile.getX(); x < tile.getRight() && ! any; ++x)
-                        any = pixels.getPixelColour(x, y).getAlpha() != 0;
+                {
+                    const auto* row = reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(tile.getX(), y));
+                    for (int x = 0; x < tile.getWidth() && ! any; ++x)
+                        any = row[x].getAlpha() != 0;
+                }
                 if (any)
                     used.addWithoutMerging(tile);
             }
