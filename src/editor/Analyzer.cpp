@@ -113,19 +113,17 @@ void Analyzer::timerCallback()
 
 void Analyzer::repaintLine()
 {
+    const SpectrumLine<float> line { static_cast<float>(sampleRate), logFrequencyRange, spectrum,
+                                     static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat() };
     if (lineTops.empty() || ! lineShown)
     {
         lineShown = ! lineTops.empty();
         if (lineShown)
-            drawer->lineExtents(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
-                                static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat(), stripWidth,
-                                shownTops.data(), shownBottoms.data(), shownTops.size());
+            drawer->lineExtents(line, decibelRange, { stripWidth, shownTops.data(), shownBottoms.data(), shownTops.size() });
         repaint();
         return;
     }
-    drawer->lineExtents(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
-                        static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat(), stripWidth, lineTops.data(),
-                        lineBottoms.data(), lineTops.size());
+    drawer->lineExtents(line, decibelRange, { stripWidth, lineTops.data(), lineBottoms.data(), lineTops.size() });
     // One rectangle per strip; when they fill most of their bounds anyway
     // (a line across the whole height), one rectangle for all: each
     // rectangle costs a blit of its own.

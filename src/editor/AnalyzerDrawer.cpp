@@ -193,29 +193,23 @@ private:
 
 template <typename T>
 template <typename Visit>
-void AnalyzerDrawer<T>::forEachSpectrumPoint(T sampleRate,
-                                             FrequencyRange logFrequencyRange,
-                                             const AlignedBuffer<T>& spectrum,
-                                             size_t binCount,
-                                             T offset,
-                                             T divisor,
-                                             bool flat,
-                                             juce::Rectangle<float> bounds,
-                                             Visit&& visit)
+void AnalyzerDrawer<T>::forEachSpectrumPoint(const SpectrumLine<T>& line, Visit&& visit)
 {
-    binCount = std::min(binCount, spectrum.size);
-    const T nyquist = sampleRate * T(0.5);
+    const size_t binCount = std::min(line.binCount, line.spectrum.size);
+    const T nyquist = line.sampleRate * T(0.5);
     const T last = static_cast<T>(binCount) - T(1);
-    const T logSpan = logFrequencyRange.high - logFrequencyRange.low;
+    const auto range = line.logFrequencyRange;
+    const T logSpan = range.high - range.low;
+    const auto bounds = line.bounds;
     T lastX = 0;
     for (size_t i = 0; i < binCount && lastX < T(1); ++i)
     {
-        T x = (std::log10(static_cast<T>(i) / last * nyquist) - logFrequencyRange.low) / logSpan;
+        T x = (std::log10(static_cast<T>(i) / last * nyquist) - range.low) / logSpan;
         if (x < T(0))
             x = T(0);
         else if (x > T(1))
             x = T(1);
-        const T y = flat ? T(1) : T(1) - (spectrum.data[i] - offset) / divisor;
+        const T y = line.flat ? T(1) : T(1) - (line.spectrum.data[i] - line.offset) / line.divisor;
         if (!std::isfinite(x) || !std::isfinite(y))
             continue;
         visit(juce::Point<float>(bounds.getX() + bounds.getWidth() * static_cast<float>(x),
@@ -225,19 +219,11 @@ void AnalyzerDrawer<T>::forEachSpectrumPoint(T sampleRate,
 }
 
 template <typename T>
-juce::Path AnalyzerDrawer<T>::makeSpectrumPath(T sampleRate,
-                                               FrequencyRange logFrequencyRange,
-                                               const AlignedBuffer<T>& spectrum,
-                                               size_t binCount,
-                                               T offset,
-                                               T divisor,
-                                               bool flat,
-                                               juce::Rectangle<float> bounds)
+juce::Path AnalyzerDrawer<T>::makeSpectrumPath(const SpectrumLine<T>& line)
 {
     juce::Path path;
     ColumnPathBuilder builder(path);
-    forEachSpectrumPoint(sampleRate, logFrequencyRange, spectrum, binCount, offset, divisor, flat, bounds,
-                         [&builder](juce::Point<float> point) { builder.add(point); });
+    forEachSpectrumPoint(line, [&builder](juce::Point<float> point) { builder.add(point); });
     builder.flush();
     return path;
 }
@@ -275,16 +261,9 @@ void widenBySegment(juce::Point<float> a, juce::Point<float> b, float xc, float&
 } // namespace
 
 template <typename T>
-void AnalyzerDrawer<T>::fillSpectrumColumns(T sampleRate,
-                                            FrequencyRange logFrequencyRange,
-                                            const AlignedBuffer<T>& spectrum,
-                                            size_t binCount,
-                                            T offset,
-                                            T divisor,
-                                            juce::Rectangle<float> bounds,
-                                            juce::Colour colour,
-                                            juce::Graphics& g)
+void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::Colour colour, juce::Graphics& g)
 {
+    const auto bounds = line.bounds;
     // Four crossings per column, at the centres of its quarters: where they
     // disagree, the span's share of them is its coverage (the anti-aliasing
     // across the column that a stroke has).
@@ -310,8 +289,7 @@ void AnalyzerDrawer<T>::fillSpectrumColumns(T sampleRate,
                 widenBySegment(a, b, xc, columnTops[k], columnBottoms[k]);
             }
     };
-    forEachSpectrumPoint(sampleRate, logFrequencyRange, spectrum, binCount, offset, divisor, false, bounds,
-                         [&](juce::Point<float> point) {
+    forEachSpectrumPoint(line, [&](juce::Point<float> point) {
                              addSegment(started ? previous : point, point);
                              previous = point;
                              started = true;
@@ -360,68 +338,49 @@ void AnalyzerDrawer<T>::drawSpectrum(T sampleRate,
                                      juce::Rectangle<float> bounds,
                                      juce::Graphics& g)
 {
-    fillSpectrumColumns(sampleRate, logFrequencyRange, spectrum, binCount, decibelRange.min,
-                        decibelRange.max - decibelRange.min, bounds, fullLevelColour(colourFunction), g);
+    const SpectrumLine<T> line { sampleRate, logFrequencyRange, spectrum, binCount, bounds };
+    fillSpectrumColumns(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min),
+                        fullLevelColour(colourFunction), g);
 }
 
 template <typename T>
-void AnalyzerDrawer<T>::pointExtents(T sampleRate,
-                                     FrequencyRange logFrequencyRange,
-                                     const AlignedBuffer<T>& spectrum,
-                                     size_t binCount,
-                                     T offset,
-                                     T divisor,
-                                     bool flat,
-                                     juce::Rectangle<float> bounds,
-                                     int stripWidth,
-                                     float* tops,
-                                     float* bottoms,
-                                     size_t stripCount)
+void AnalyzerDrawer<T>::pointExtents(const SpectrumLine<T>& line, LineStrips strips)
 {
-    std::fill(tops, tops + stripCount, std::numeric_limits<float>::max());
-    std::fill(bottoms, bottoms + stripCount, std::numeric_limits<float>::lowest());
-    if (stripCount == 0 || stripWidth <= 0)
+    std::fill(strips.tops, strips.tops + strips.count, std::numeric_limits<float>::max());
+    std::fill(strips.bottoms, strips.bottoms + strips.count, std::numeric_limits<float>::lowest());
+    if (strips.count == 0 || strips.width <= 0)
         return;
+    const float left = line.bounds.getX();
+    const auto width = static_cast<float>(strips.width);
+    const auto add = [&](float x, float y) {
+        const float strip = std::floor((x - left) / width);
+        const auto k = static_cast<size_t>(std::clamp(strip, 0.0f, static_cast<float>(strips.count - 1)));
+        strips.tops[k] = std::min(strips.tops[k], y);
+        strips.bottoms[k] = std::max(strips.bottoms[k], y);
+    };
     bool started = false;
     juce::Point<float> previous;
-    const auto add = [&](float x, float y) {
-        const float strip = std::floor((x - bounds.getX()) / static_cast<float>(stripWidth));
-        const auto k = static_cast<size_t>(std::clamp(strip, 0.0f, static_cast<float>(stripCount - 1)));
-        tops[k] = std::min(tops[k], y);
-        bottoms[k] = std::max(bottoms[k], y);
-    };
-    forEachSpectrumPoint(sampleRate, logFrequencyRange, spectrum, binCount, offset, divisor, flat, bounds,
-                         [&](juce::Point<float> point) {
-                             add(point.x, point.y);
-                             // A segment crossing a strip's edge reaches into both strips.
-                             if (started)
-                                 for (float edge = (std::floor((previous.x - bounds.getX()) / stripWidth) + 1) * stripWidth;
-                                      edge + bounds.getX() < point.x; edge += static_cast<float>(stripWidth))
-                                 {
-                                     const float x = bounds.getX() + edge;
-                                     const float y = previous.y + (point.y - previous.y) * (x - previous.x) / (point.x - previous.x);
-                                     add(x - 0.5f, y);
-                                     add(x + 0.5f, y);
-                                 }
-                             previous = point;
-                             started = true;
-                         });
+    forEachSpectrumPoint(line, [&](juce::Point<float> point) {
+        add(point.x, point.y);
+        // A segment crossing a strip's edge reaches into both strips.
+        if (started)
+            for (float edge = (std::floor((previous.x - left) / width) + 1.0f) * width; left + edge < point.x;
+                 edge += width)
+            {
+                const float x = left + edge;
+                const float y = previous.y + (point.y - previous.y) * (x - previous.x) / (point.x - previous.x);
+                add(x - 0.5f, y);
+                add(x + 0.5f, y);
+            }
+        previous = point;
+        started = true;
+    });
 }
 
 template <typename T>
-void AnalyzerDrawer<T>::lineExtents(T sampleRate,
-                                    DecibelRange decibelRange,
-                                    FrequencyRange logFrequencyRange,
-                                    const AlignedBuffer<T>& spectrum,
-                                    size_t binCount,
-                                    juce::Rectangle<float> bounds,
-                                    int stripWidth,
-                                    float* tops,
-                                    float* bottoms,
-                                    size_t stripCount)
+void AnalyzerDrawer<T>::lineExtents(const SpectrumLine<T>& line, DecibelRange decibelRange, LineStrips strips)
 {
-    pointExtents(sampleRate, logFrequencyRange, spectrum, binCount, decibelRange.min,
-                 decibelRange.max - decibelRange.min, false, bounds, stripWidth, tops, bottoms, stripCount);
+    pointExtents(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min), strips);
 }
 
 template class AnalyzerDrawer<float>;

@@ -30,40 +30,29 @@ CustomAnalyzerDrawer::Band CustomAnalyzerDrawer::bandOf(float sampleRate, Freque
     return { lowBin, std::max(lowBin, highBin) };
 }
 
-CustomAnalyzerDrawer::Levels CustomAnalyzerDrawer::levelsOf(float sampleRate, FrequencyRange logFrequencyRange,
-                                                             const AlignedBuffer<float>& spectrum, size_t binCount)
+SpectrumLine<float> CustomAnalyzerDrawer::scaledToBand(const SpectrumLine<float>& line)
 {
-    const auto band = bandOf(sampleRate, logFrequencyRange, binCount);
+    const size_t binCount = std::min(line.binCount, line.spectrum.size);
+    const auto band = bandOf(line.sampleRate, line.logFrequencyRange, binCount);
     // An empty band has no levels: the line lies along the bottom, as for
     // a band of equal values.
-    Levels levels { 0.0f, 0.0f };
+    float lowest = 0.0f;
+    float highest = 0.0f;
     if (band.lowBin < band.highBin)
     {
-        levels.lowest = levels.highest = spectrum.data[band.lowBin];
+        lowest = highest = line.spectrum.data[band.lowBin];
         for (size_t i = band.lowBin + 1; i < band.highBin; ++i)
         {
-            levels.lowest = std::min(levels.lowest, spectrum.data[i]);
-            levels.highest = std::max(levels.highest, spectrum.data[i]);
+            lowest = std::min(lowest, line.spectrum.data[i]);
+            highest = std::max(highest, line.spectrum.data[i]);
         }
     }
-    return levels;
+    return line.scaled(lowest, highest - lowest, lowest == highest);
 }
 
-void CustomAnalyzerDrawer::lineExtents(float sampleRate,
-                                       DecibelRange,
-                                       FrequencyRange logFrequencyRange,
-                                       const AlignedBuffer<float>& spectrum,
-                                       size_t binCount,
-                                       juce::Rectangle<float> bounds,
-                                       int stripWidth,
-                                       float* tops,
-                                       float* bottoms,
-                                       size_t stripCount)
+void CustomAnalyzerDrawer::lineExtents(const SpectrumLine<float>& line, DecibelRange, LineStrips strips)
 {
-    binCount = std::min(binCount, spectrum.size);
-    const auto levels = levelsOf(sampleRate, logFrequencyRange, spectrum, binCount);
-    pointExtents(sampleRate, logFrequencyRange, spectrum, binCount, levels.lowest, levels.highest - levels.lowest,
-                 levels.lowest == levels.highest, bounds, stripWidth, tops, bottoms, stripCount);
+    pointExtents(scaledToBand(line), strips);
 }
 
 void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
@@ -75,10 +64,7 @@ void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
                                         juce::Rectangle<float> bounds,
                                         juce::Graphics& g)
 {
-    binCount = std::min(binCount, spectrum.size);
-    const auto levels = levelsOf(sampleRate, logFrequencyRange, spectrum, binCount);
-    const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, levels.lowest,
-                                       levels.highest - levels.lowest, levels.lowest == levels.highest, bounds);
+    const auto path = makeSpectrumPath(scaledToBand({ sampleRate, logFrequencyRange, spectrum, binCount, bounds }));
 
     const juce::Colour edge = fullLevelColour(colourFunction);
     juce::ColourGradient gradient(edge, bounds.getX(), 0.0f, edge, bounds.getRight(), 0.0f, false);

@@ -28,16 +28,7 @@ public:
                       juce::Rectangle<float> bounds,
                       juce::Graphics& g) override;
 
-    void lineExtents(float sampleRate,
-                     DecibelRange decibelRange,
-                     FrequencyRange logFrequencyRange,
-                     const AlignedBuffer<float>& spectrum,
-                     size_t binCount,
-                     juce::Rectangle<float> bounds,
-                     int stripWidth,
-                     float* tops,
-                     float* bottoms,
-                     size_t stripCount) override;
+    void lineExtents(const SpectrumLine<float>& line, DecibelRange decibelRange, LineStrips strips) override;
 
     struct Band
     {
@@ -49,14 +40,9 @@ public:
     // above Nyquist, or a rate of 0, gives a short or empty band.
     static Band bandOf(float sampleRate, FrequencyRange logFrequencyRange, size_t binCount);
 
-    // The quietest and loudest level of the band, which span the height.
-    struct Levels
-    {
-        float lowest;
-        float highest;
-    };
-    static Levels levelsOf(float sampleRate, FrequencyRange logFrequencyRange, const AlignedBuffer<float>& spectrum,
-                           size_t binCount);
+    // The quietest and loudest level of the band span the height.
+    // The line on that scale.
+    static SpectrumLine<float> scaledToBand(const SpectrumLine<float>& line);
 
     // Share of the line's width over which it fades, half at each end.
     float fadeWidth;
