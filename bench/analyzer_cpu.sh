@@ -1,30 +1,37 @@
 #!/usr/bin/env bash
 # CPU of the stand-alone program (JACK dummy, 48 kHz, 256 frames, a 200 Hz
-# voice playing) over 10 s with the Analyzer window closed, open, and closed
-# again through its own close button.
-#   bench/analyzer_cpu.sh build/Tessivox_artefacts/Release/Standalone/Tessivox
-# TESSIVOX_JACKVOICE must name the voice player (build/tests/tessivox-jackvoice).
+# voice playing, quality QUALITY) over 10 s with the Analyzer window closed,
+# open, closed again through its own close button, then with the Config
+# window open: the whole program, its message and its audio thread.
+#   QUALITY=5 bench/analyzer_cpu.sh build/Tessivox_artefacts/Release/Standalone/Tessivox
+# TESSIVOX_JACKVOICE must name the voice player (build/tests/tessivox-jackvoice);
+# screenshots of the three states go to TESSIVOX_ARTIFACTS when it is set.
 source "$(dirname "$0")/cpu_lib.sh" "$@"
-smoke_start_display 1600x1200
-smoke_start_playing 48000 256
-smoke_play_voice --f0 200
+cpu_start_program 1600x1200
 sleep 3
-echo "Analyzer window closed: $(cpu_measure)"
+echo "quality $QUALITY, Analyzer window closed: $(cpu_measure)"
+smoke_screenshot "cpu-quality$QUALITY-main" >/dev/null
 
-smoke_geometry
-border=$(( (WIDTH - 640) / 2 ))
-EX=$(( X + border )) EY=$(( Y + HEIGHT - 480 - border ))
+editor_origin
 smoke_click $(( EX - X + 90 )) $(( EY - Y + 422 )) # "Analyzer"
 wait_for 100 sh -c 'xdotool search --onlyvisible --name "^Analyzer$"' || fail "no Analyzer window"
 analyzer=$(xdotool search --onlyvisible --name '^Analyzer$' | head -n 1)
 xdotool windowmove "$analyzer" 20 580 # beside the editor, not over it
 sleep 2
-echo "Analyzer window open:   $(cpu_measure)"
+echo "quality $QUALITY, Analyzer window open:   $(cpu_measure)"
+smoke_screenshot "cpu-quality$QUALITY-analyzer" >/dev/null
 
 eval "$(xdotool getwindowgeometry --shell "$analyzer")"
 smoke_click $(( WIDTH - 13 )) 12 "$analyzer"
 sleep 2
-echo "closed again:           $(cpu_measure)"
-# The program ends before its JACK server, which keeps JACK's server table clean.
-smoke_stop_voice
-smoke_close
+echo "quality $QUALITY, closed again:           $(cpu_measure)"
+
+editor_origin # the Analyzer window's geometry replaced the main window's
+smoke_click $(( EX - X + 90 )) $(( EY - Y + 454 )) # "Config"
+wait_for 100 sh -c 'xdotool search --onlyvisible --name "^Config$"' || fail "no Config window"
+config=$(xdotool search --onlyvisible --name '^Config$' | head -n 1)
+xdotool windowmove "$config" 20 580
+sleep 2
+echo "quality $QUALITY, Config window open:     $(cpu_measure)"
+smoke_screenshot "cpu-quality$QUALITY-config" >/dev/null
+cpu_end

@@ -1,6 +1,7 @@
 #include "auxkit/WaveEditor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace auxkit
@@ -45,7 +46,7 @@ bool WaveEditor<T>::PImpl::isEditing()
 }
 
 template <typename T>
-void WaveEditor<T>::PImpl::paint(juce::Graphics& g)
+bool WaveEditor<T>::PImpl::paint(juce::Graphics& g)
 {
     const auto area = owner.curveArea.toFloat();
     if (mouse.inArea)
@@ -62,12 +63,13 @@ void WaveEditor<T>::PImpl::paint(juce::Graphics& g)
     // Never wait for the worker or the audio thread: skip the points instead.
     std::unique_lock<std::mutex> lock(*mutex, std::try_to_lock);
     if (! lock.owns_lock())
-        return;
+        return false;
     const auto& list = *nodes;
     for (size_t i = 0; i < nodePositions.size() && i < list.size(); ++i)
         paintMethod->drawPoint(g, nodePositions[i], list[i]->point.hovered != 0);
     for (size_t j = 0; j < controlPositions.size() && j < list.size(); ++j)
         paintMethod->drawControlPoint(g, controlPositions[j], list[j]->control->hovered != 0);
+    return true;
 }
 
 template <typename T>
@@ -134,7 +136,87 @@ void WaveEditor<T>::paint(juce::Graphics& g)
 {
     std::unique_lock<std::mutex> lock(paintLock, std::try_to_lock);
     if (lock.owns_lock())
+        paintCached(g, 0);
+}
+
+template <typename T>
+bool WaveEditor<T>::makeFrameKey(std::vector<float>& key, juce::uint64 extraKey)
+{
+    std::unique_lock<std::mutex> lock(*pimpl->mutex, std::try_to_lock);
+    if (! lock.owns_lock())
+        return false;
+    const auto& p = *pimpl;
+    key.clear();
+    const auto add = [&key](auto v) { key.push_back(static_cast<float>(v)); };
+    add(getWidth());
+    add(getHeight());
+    add(curveArea.getX());
+    add(curveArea.getY());
+    add(curveArea.getWidth());
+    add(curveArea.getHeight());
+    // The paint method's address and the extra key, 16 bits a value: exact in a float.
+    const auto address = reinterpret_cast<std::uintptr_t>(p.paintMethod.get());
+    for (int shift = 0; shift < 64; shift += 16)
+    {
+        add((static_cast<juce::uint64>(address) >> shift) & 0xFFFF);
+        add((extraKey >> shift) & 0xFFFF);
+    }
+    add(p.mouse.inArea ? 1 : 0);
+    add(p.mouse.highlightX ? 1 : 0);
+    add(p.mouse.highlightY ? 1 : 0);
+    add(p.mouse.pointer.x);
+    add(p.mouse.pointer.y);
+    for (const auto& q : p.nodePositions)
+    {
+        add(q.x);
+        add(q.y);
+    }
+    for (const auto& q : p.controlPositions)
+    {
+        add(q.x);
+        add(q.y);
+    }
+    for (const auto& node : *p.nodes)
+    {
+        add(node->point.hovered);
+        add(node->control != nullptr ? node->control->hovered : 0);
+    }
+    return true;
+}
+
+template <typename T>
+void WaveEditor<T>::paintCached(juce::Graphics& g, juce::uint64 extraKey)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (! makeFrameKey(nextKey, extraKey))
+    {
+        // The curve is busy: draw what can be drawn, and the rest next time.
+        frame = {};
         pimpl->paint(g);
+        repaint();
+        return;
+    }
+    if (frame.isNull() || nextKey != frameKey)
+    {
+        frame = juce::Image(juce::Image::ARGB, getWidth(), getHeight(), true);
+        bool whole = false;
+        {
+            juce::Graphics fg(frame);
+            whole = pimpl->paint(fg);
+        }
+        if (whole)
+            std::swap(frameKey, nextKey);
+        else
+        {
+            frameKey.clear();
+            repaint();
+        }
+    }
+    g.setColour(juce::Colours::black); // drawn at full opacity
+    g.drawImageAt(frame, 0, 0);
+    if (frameKey.empty())
+        frame = {};
 }
 
 template <typename T>

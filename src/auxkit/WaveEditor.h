@@ -35,8 +35,9 @@ public:
         // `held`, which the message thread changes meanwhile.
         bool isEditing() override;
 
-        // Crosshair, curve, then the points when the curve's mutex is free.
-        void paint(juce::Graphics& g);
+        // Crosshair, curve, then the points when the curve's mutex is free;
+        // false when the points had to be left out.
+        bool paint(juce::Graphics& g);
         // Recomputes the pixel positions from the nodes and curveArea.
         void updatePositions();
         // Moves the one node that is out of order to its place; equal x keep
@@ -65,12 +66,28 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // The frame from an image kept while what it shows stays the same (the
+    // positions, the hover marks, the mouse, the area, the paint method and
+    // extraKey, for whatever else a paint method draws from). The frame is
+    // always drawn whole, so a repaint of part of the editor shows the same
+    // pixels as a repaint of all of it.
+    void paintCached(juce::Graphics& g, juce::uint64 extraKey);
+
     // Where the curve's unit square is drawn; owners may set it (call
     // pimpl->updatePositions() afterwards).
     juce::Rectangle<int> curveArea;
     std::unique_ptr<PImpl> pimpl;
     // Held while a frame is painted.
     std::mutex paintLock;
+
+private:
+    // What the cached frame was drawn from; false when the curve was busy.
+    bool makeFrameKey(std::vector<float>& key, juce::uint64 extraKey);
+
+    juce::Image frame;
+    std::vector<float> frameKey;
+    std::vector<float> nextKey;
+public:
 
     JUCE_DECLARE_NON_COPYABLE(WaveEditor)
 };

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+constexpr int gridTileSize = 8;
+constexpr int stripWidth = 32;
+// Past a line point: a mitered tip of the 2-pixel line reaches three times
+// its width beyond the line's edge, then its anti-aliased edge.
+constexpr int lineMargin = 8;
+} // namespace
 
 int analyzerSampleRate(double rate)
 {
@@ -11,12 +22,26 @@ int analyzerSampleRate(double rate)
     return static_cast<int>(rate);
 }
 
+bool isOnHiddenWindow(const juce::Component& component)
+{
+    return component.getPeer() != nullptr && ! component.isShowing();
+}
+
+bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer)
+{
+    const bool hidden = isOnHiddenWindow(component);
+    const int interval = hidden ? 100 : 16;
+    if (timer.getTimerInterval() != interval)
+        timer.startTimer(interval);
+    return hidden;
+}
+
 Analyzer::Analyzer(int windowOrder_, int fftOrder_, FrequencyRange range, int sampleRate_)
     : windowOrder(windowOrder_), fftOrder(fftOrder_), windowSize(1 << windowOrder_), fftSize(1 << fftOrder_),
       sampleRate(sampleRate_), ring(static_cast<size_t>(windowSize)), samples(static_cast<size_t>(windowSize)),
       spectrum(static_cast<size_t>(fftSize / 2)), powerSpectrum(windowOrder_, fftOrder_),
       colourFunction([](float level) { return juce::Colour::fromFloatRGBA(1.0f, 1.0f, 1.0f, level); }),
-      drawer(std::make_unique<AnalyzerDrawer<float>>())
+      drawer(std::make_unique<AnalyzerDrawer<float>>()), incoming(static_cast<size_t>(windowSize))
 {
     setFrequencyRange(range);
     startTimer(16);
@@ -38,31 +63,109 @@ void Analyzer::pushSamples(const AlignedBuffer<float>& source, int count)
 
 void Analyzer::setFrequencyRange(FrequencyRange range)
 {
+    gridImage = {};
+    lineShown = false;
     frequencyRange = range;
     const float logLow = std::log10(range.low);
     logFrequencyRange = { logLow, std::max(std::log10(range.high), logLow) };
 }
 
-void Analyzer::setDecibelRange(DecibelRange range) { decibelRange = range; }
+void Analyzer::setDecibelRange(DecibelRange range)
+{
+    gridImage = {};
+    lineShown = false;
+    decibelRange = range;
+}
 
 void Analyzer::setColourFunction(LevelColourFunction function) { colourFunction = std::move(function); }
 
 void Analyzer::setDrawer(std::unique_ptr<AnalyzerDrawer<float>> newDrawer)
 {
-    if (newDrawer != nullptr)
-        drawer = std::move(newDrawer);
+    if (newDrawer == nullptr)
+        return;
+    drawer = std::move(newDrawer);
+    gridImage = {};
+    lineShown = false;
+    repaint();
 }
 
 void Analyzer::computeSpectrum() { powerSpectrum.compute(samples, spectrum, true); }
 
 void Analyzer::timerCallback()
 {
+    if (isTimerRunning() && pauseWhileHidden(*this, *this))
+        return;
     std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    ring.read(samples.data, ring.capacity);
+    if (beforeTick)
+        beforeTick();
+    ring.read(incoming.data, ring.capacity);
+    // The same samples give the same spectrum and the same picture.
+    const size_t bytes = incoming.size * sizeof(float);
+    if (computed && std::memcmp(incoming.data, samples.data, bytes) == 0)
+        return;
+    std::memcpy(samples.data, incoming.data, bytes);
     computeSpectrum();
-    repaint();
+    computed = true;
+    repaintLine();
+}
+
+void Analyzer::repaintLine()
+{
+    const SpectrumLine<float> line { static_cast<float>(sampleRate), logFrequencyRange, spectrum,
+                                     static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat() };
+    if (lineTops.empty() || ! lineShown)
+    {
+        lineShown = ! lineTops.empty();
+        if (lineShown)
+            drawer->lineExtents(line, decibelRange, { stripWidth, shownTops.data(), shownBottoms.data(), shownTops.size() });
+        repaint();
+        return;
+    }
+    drawer->lineExtents(line, decibelRange, { stripWidth, lineTops.data(), lineBottoms.data(), lineTops.size() });
+    // One rectangle per strip; when they fill most of their bounds anyway
+    // (a line across the whole height), one rectangle for all: each
+    // rectangle costs a blit of its own.
+    juce::Rectangle<int> strips[64];
+    size_t count = 0;
+    juce::Rectangle<int> all;
+    int area = 0;
+    const float h = static_cast<float>(getHeight());
+    for (size_t k = 0; k < lineTops.size(); ++k)
+    {
+        const float top = std::min(lineTops[k], shownTops[k]);
+        const float bottom = std::max(lineBottoms[k], shownBottoms[k]);
+        if (!(top <= bottom))
+            continue;
+        // Levels far outside the view are cut to it first.
+        const int y0 = static_cast<int>(std::floor(std::clamp(top, -1.0f, h + 1.0f))) - lineMargin;
+        const int y1 = static_cast<int>(std::ceil(std::clamp(bottom, -1.0f, h + 1.0f))) + lineMargin;
+        const int x0 = static_cast<int>(k) * stripWidth - lineMargin;
+        const auto strip = juce::Rectangle<int>::leftTopRightBottom(x0, y0, x0 + stripWidth + 2 * lineMargin, y1);
+        all = count == 0 ? strip : all.getUnion(strip);
+        area += strip.getWidth() * strip.getHeight();
+        if (count < std::size(strips))
+            strips[count] = strip;
+        ++count;
+    }
+    if (count > std::size(strips) || 3 * area >= 2 * all.getWidth() * all.getHeight())
+        repaint(all);
+    else
+        for (size_t k = 0; k < count; ++k)
+            repaint(strips[k]);
+    std::swap(lineTops, shownTops);
+    std::swap(lineBottoms, shownBottoms);
+}
+
+void Analyzer::resized()
+{
+    gridImage = {};
+    // Sized here, not in the ticks, which allocate nothing.
+    const auto strips = static_cast<size_t>(std::max(0, (getWidth() + stripWidth - 1) / stripWidth));
+    for (auto* v : { &lineTops, &lineBottoms, &shownTops, &shownBottoms })
+        v->assign(strips, 0.0f);
+    lineShown = false;
 }
 
 void Analyzer::paint(juce::Graphics& g)
@@ -70,7 +173,50 @@ void Analyzer::paint(juce::Graphics& g)
     g.setOpacity(1.0f);
     drawer->drawSpectrum(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
                          static_cast<size_t>(fftSize / 2), colourFunction, getLocalBounds().toFloat(), g);
-    const auto frequencies = makeFrequencyGrid(frequencyRange, { 1, 2, 5 });
-    const auto offsets = makeDecibelGrid(decibelRange, 10.0f);
-    drawer->drawGrid(frequencies, offsets, logFrequencyRange, decibelRange, g);
+    drawGrid(g);
+}
+
+void Analyzer::drawGrid(juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (gridImage.isNull())
+    {
+        // Drawn whole: the drawer sizes the grid from the clip.
+        gridImage = juce::Image(juce::Image::ARGB, getWidth(), getHeight(), true);
+        {
+            juce::Graphics ig(gridImage);
+            ig.setFont(g.getCurrentFont());
+            const auto frequencies = makeFrequencyGrid(frequencyRange, { 1, 2, 5 });
+            const auto offsets = makeDecibelGrid(decibelRange, 10.0f);
+            drawer->drawGrid(frequencies, offsets, logFrequencyRange, decibelRange, ig);
+        }
+        // The grid's thin lines and short labels cover little of the view:
+        // only the squares that hold any of it are drawn, joined into a few rectangles.
+        juce::RectangleList<int> used;
+        const juce::Image::BitmapData pixels(gridImage, juce::Image::BitmapData::readOnly);
+        for (int ty = 0; ty < getHeight(); ty += gridTileSize)
+            for (int tx = 0; tx < getWidth(); tx += gridTileSize)
+            {
+                const juce::Rectangle<int> tile(tx, ty, std::min(gridTileSize, getWidth() - tx),
+                                                std::min(gridTileSize, getHeight() - ty));
+                bool any = false;
+                for (int y = tile.getY(); y < tile.getBottom() && ! any; ++y)
+                {
+                    const auto* row = reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(tile.getX(), y));
+                    for (int x = 0; x < tile.getWidth() && ! any; ++x)
+                        any = row[x].getAlpha() != 0;
+                }
+                if (any)
+                    used.addWithoutMerging(tile);
+            }
+        used.consolidate();
+        gridTiles.assign(used.begin(), used.end());
+    }
+    g.setColour(juce::Colours::black); // drawn at full opacity
+    const auto clip = g.getClipBounds();
+    for (const auto& tile : gridTiles)
+        if (tile.intersects(clip))
+            g.drawImage(gridImage, tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight(), tile.getX(),
+                        tile.getY(), tile.getWidth(), tile.getHeight());
 }

@@ -7,17 +7,31 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // A host's sample rate as the analyzers take it: truncated, and 0 unless
 // finite and within the rates an engine is built for.
 int analyzerSampleRate(double rate);
 
+// A component inside a window that exists but cannot be seen (minimised or
+// hidden): its timers skip their work. One on no window at all still works,
+// so that it can be painted into an image.
+bool isOnHiddenWindow(const juce::Component& component);
+
+// For a 16 ms frame timer: true while the component's window cannot be seen,
+// and the timer then ticks every 100 ms only, to notice the window coming
+// back; back at 16 ms as soon as it can be seen.
+bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer);
+
 // A spectrum view: the owner pushes the newest input samples; every 16 ms the
 // newest window of them becomes a decibel spectrum, drawn as a line over a
 // log frequency axis under a frequency and a decibel grid. The drawer decides
-// what line and grid look like. Message thread only.
+// what line and grid look like. Repaints only when the spectrum changed, and
+// draws the grid from an image made once per size, axis and drawer, so a
+// repaint of part of the view shows the same grid. Message thread only.
 class Analyzer : public juce::Component, public juce::Timer
 {
 public:
@@ -25,6 +39,7 @@ public:
     ~Analyzer() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
     void timerCallback() override;
 
     // The first count values of source; of more than the ring holds only the newest stay.
@@ -54,7 +69,27 @@ public:
     std::unique_ptr<AnalyzerDrawer<float>> drawer;
     // Held by a tick while it recomputes the spectrum.
     std::mutex mutex;
+    // Called at the start of every tick that does its work: an owner that
+    // feeds the view from elsewhere than a timer of its own does it here.
+    std::function<void()> beforeTick;
 
 private:
+    void drawGrid(juce::Graphics& g);
+
+    // The ring as the tick reads it, before it becomes `samples`: unchanged
+    // input leaves the spectrum and the picture as they are.
+    AlignedBuffer<float> incoming;
+    bool computed = false;
+    // Repaints the strips where the line was or now is.
+    void repaintLine();
+
+    // Per strip of stripWidth pixels: where the line lies now and where it
+    // was last drawn (top > bottom: nowhere, or not known).
+    std::vector<float> lineTops, lineBottoms, shownTops, shownBottoms;
+    bool lineShown = false;
+    juce::Image gridImage;
+    // The parts of gridImage that hold any of the grid; only they are drawn.
+    std::vector<juce::Rectangle<int>> gridTiles;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Analyzer)
 };

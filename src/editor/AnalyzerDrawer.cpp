@@ -1,8 +1,10 @@
 #include "editor/AnalyzerDrawer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 std::vector<float> makeFrequencyGrid(FrequencyRange range, const std::vector<int>& multipliers)
 {
@@ -113,43 +115,217 @@ void AnalyzerDrawer<T>::drawGrid(const std::vector<float>& frequencies,
     }
 }
 
-template <typename T>
-juce::Path AnalyzerDrawer<T>::makeSpectrumPath(T sampleRate,
-                                               FrequencyRange logFrequencyRange,
-                                               const AlignedBuffer<T>& spectrum,
-                                               size_t binCount,
-                                               T offset,
-                                               T divisor,
-                                               bool flat,
-                                               juce::Rectangle<float> bounds)
+namespace
 {
-    juce::Path path;
-    binCount = std::min(binCount, spectrum.size);
-    const T nyquist = sampleRate * T(0.5);
-    const T last = static_cast<T>(binCount) - T(1);
-    const T logSpan = logFrequencyRange.high - logFrequencyRange.low;
-    bool started = false;
-    T lastX = 0;
-    for (size_t i = 0; i < binCount && lastX < T(1); ++i)
+// Builds the line column by column: of the points that fall into one pixel
+// column only the first, the lowest, the highest and the last are kept, in
+// their order. Stroked 2 pixels wide they cover what all of them would.
+class ColumnPathBuilder
+{
+public:
+    explicit ColumnPathBuilder(juce::Path& p) : path(p) {}
+
+    void add(juce::Point<float> point)
     {
-        T x = (std::log10(static_cast<T>(i) / last * nyquist) - logFrequencyRange.low) / logSpan;
-        if (x < T(0))
-            x = T(0);
-        else if (x > T(1))
-            x = T(1);
-        const T y = flat ? T(1) : T(1) - (spectrum.data[i] - offset) / divisor;
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        const juce::Point<float> point(bounds.getX() + bounds.getWidth() * static_cast<float>(x),
-                                       bounds.getY() + bounds.getHeight() * static_cast<float>(y));
+        const float column = std::floor(point.x);
+        if (count > 0 && column != currentColumn)
+            flush();
+        if (count == 0)
+        {
+            currentColumn = column;
+            first = top = bottom = last = point;
+            topIndex = bottomIndex = 0;
+        }
+        else
+        {
+            if (point.y < top.y)
+            {
+                top = point;
+                topIndex = count;
+            }
+            if (point.y > bottom.y)
+            {
+                bottom = point;
+                bottomIndex = count;
+            }
+            last = point;
+        }
+        ++count;
+    }
+
+    void flush()
+    {
+        if (count == 0)
+            return;
+        emit(first);
+        const bool topFirst = topIndex <= bottomIndex;
+        const auto& a = topFirst ? top : bottom;
+        const auto& b = topFirst ? bottom : top;
+        const int ai = topFirst ? topIndex : bottomIndex;
+        const int bi = topFirst ? bottomIndex : topIndex;
+        if (ai != 0 && ai != count - 1)
+            emit(a);
+        if (bi != 0 && bi != count - 1 && bi != ai)
+            emit(b);
+        if (count > 1)
+            emit(last);
+        count = 0;
+    }
+
+private:
+    void emit(juce::Point<float> point)
+    {
         if (started)
             path.lineTo(point);
         else
             path.startNewSubPath(point);
         started = true;
+    }
+
+    juce::Path& path;
+    bool started = false;
+    int count = 0;
+    float currentColumn = 0.0f;
+    juce::Point<float> first, top, bottom, last;
+    int topIndex = 0, bottomIndex = 0;
+};
+} // namespace
+
+template <typename T>
+template <typename Visit>
+void AnalyzerDrawer<T>::forEachSpectrumPoint(const SpectrumLine<T>& line, Visit&& visit)
+{
+    const size_t binCount = std::min(line.binCount, line.spectrum.size);
+    const T nyquist = line.sampleRate * T(0.5);
+    const T last = static_cast<T>(binCount) - T(1);
+    const auto range = line.logFrequencyRange;
+    const T logSpan = range.high - range.low;
+    const auto bounds = line.bounds;
+    T lastX = 0;
+    for (size_t i = 0; i < binCount && lastX < T(1); ++i)
+    {
+        T x = (std::log10(static_cast<T>(i) / last * nyquist) - range.low) / logSpan;
+        if (x < T(0))
+            x = T(0);
+        else if (x > T(1))
+            x = T(1);
+        const T y = line.flat ? T(1) : T(1) - (line.spectrum.data[i] - line.offset) / line.divisor;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        visit(juce::Point<float>(bounds.getX() + bounds.getWidth() * static_cast<float>(x),
+                                 bounds.getY() + bounds.getHeight() * static_cast<float>(y)));
         lastX = x;
     }
+}
+
+template <typename T>
+juce::Path AnalyzerDrawer<T>::makeSpectrumPath(const SpectrumLine<T>& line)
+{
+    juce::Path path;
+    ColumnPathBuilder builder(path);
+    forEachSpectrumPoint(line, [&builder](juce::Point<float> point) { builder.add(point); });
+    builder.flush();
     return path;
+}
+
+namespace
+{
+// Where a line of width 2 through a segment crosses the vertical through xc:
+// the lowest and the highest y of the segment's points within one pixel of xc,
+// each widened by the half-chord of a radius-1 disc around it.
+void widenBySegment(juce::Point<float> a, juce::Point<float> b, float xc, float& top, float& bottom)
+{
+    const float u = std::max(a.x, xc - 1.0f);
+    const float v = std::min(b.x, xc + 1.0f);
+    if (u > v)
+        return;
+    const auto halfChord = [xc](float x) { return std::sqrt(std::max(0.0f, 1.0f - (x - xc) * (x - xc))); };
+    if (b.x - a.x < 1.0e-6f)
+    {
+        const float h = halfChord(a.x);
+        top = std::min(top, std::min(a.y, b.y) - h);
+        bottom = std::max(bottom, std::max(a.y, b.y) + h);
+        return;
+    }
+    const float slope = (b.y - a.y) / (b.x - a.x);
+    const auto y = [&](float x) { return a.y + slope * (x - a.x); };
+    // The extremes of y -+ h lie where the disc's edge has the segment's slope.
+    const float reach = slope / std::sqrt(1.0f + slope * slope);
+    const auto extreme = [&](float at, float sign) {
+        const float x = std::clamp(at, u, v);
+        return y(x) + sign * halfChord(x);
+    };
+    top = std::min(top, std::min({ extreme(xc - reach, -1.0f), extreme(u, -1.0f), extreme(v, -1.0f) }));
+    bottom = std::max(bottom, std::max({ extreme(xc + reach, 1.0f), extreme(u, 1.0f), extreme(v, 1.0f) }));
+}
+} // namespace
+
+template <typename T>
+void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::Colour colour, juce::Graphics& g)
+{
+    const auto bounds = line.bounds;
+    // Four crossings per column, at the centres of its quarters: where they
+    // disagree, the span's share of them is its coverage (the anti-aliasing
+    // across the column that a stroke has).
+    constexpr int samplesPerColumn = 4;
+    const auto clip = g.getClipBounds();
+    const int first = std::max(clip.getX(), static_cast<int>(std::floor(bounds.getX())) - 1);
+    const int end = std::min(clip.getRight(), static_cast<int>(std::ceil(bounds.getRight())) + 1);
+    if (first >= end)
+        return;
+    const auto count = static_cast<size_t>(end - first) * samplesPerColumn;
+    columnTops.assign(count, std::numeric_limits<float>::max());
+    columnBottoms.assign(count, std::numeric_limits<float>::lowest());
+    bool started = false;
+    juce::Point<float> previous;
+    const auto addSegment = [&](juce::Point<float> a, juce::Point<float> b) {
+        const int from = std::max(first, static_cast<int>(std::floor(a.x - 1.0f)));
+        const int to = std::min(end - 1, static_cast<int>(std::floor(b.x + 1.0f)));
+        for (int c = from; c <= to; ++c)
+            for (int j = 0; j < samplesPerColumn; ++j)
+            {
+                const auto k = static_cast<size_t>(c - first) * samplesPerColumn + static_cast<size_t>(j);
+                const float xc = static_cast<float>(c) + (static_cast<float>(j) + 0.5f) / samplesPerColumn;
+                widenBySegment(a, b, xc, columnTops[k], columnBottoms[k]);
+            }
+    };
+    forEachSpectrumPoint(line, [&](juce::Point<float> point) {
+                             addSegment(started ? previous : point, point);
+                             previous = point;
+                             started = true;
+                         });
+
+    std::array<float, 2 * samplesPerColumn> edges {};
+    for (int c = first; c < end; ++c)
+    {
+        const auto base = static_cast<size_t>(c - first) * samplesPerColumn;
+        size_t n = 0;
+        for (size_t j = base; j < base + samplesPerColumn; ++j)
+            if (columnTops[j] < columnBottoms[j])
+            {
+                // Far-off levels stay far off, within what the rasteriser takes.
+                edges[n++] = std::clamp(columnTops[j], -1.0e6f, 1.0e6f);
+                edges[n++] = std::clamp(columnBottoms[j], -1.0e6f, 1.0e6f);
+            }
+        if (n == 0)
+            continue;
+        std::sort(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(n));
+        for (size_t e = 0; e + 1 < n; ++e)
+        {
+            const float top = edges[e];
+            const float bottom = edges[e + 1];
+            if (!(bottom > top))
+                continue;
+            const float middle = 0.5f * (top + bottom);
+            int covering = 0;
+            for (size_t j = base; j < base + samplesPerColumn; ++j)
+                covering += columnTops[j] <= middle && middle <= columnBottoms[j] ? 1 : 0;
+            if (covering == 0)
+                continue;
+            g.setColour(colour.withMultipliedAlpha(static_cast<float>(covering) / samplesPerColumn));
+            g.fillRect(juce::Rectangle<float>(static_cast<float>(c), top, 1.0f, bottom - top));
+        }
+    }
 }
 
 template <typename T>
@@ -162,10 +338,49 @@ void AnalyzerDrawer<T>::drawSpectrum(T sampleRate,
                                      juce::Rectangle<float> bounds,
                                      juce::Graphics& g)
 {
-    const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, decibelRange.min,
-                                       decibelRange.max - decibelRange.min, false, bounds);
-    g.setColour(fullLevelColour(colourFunction));
-    g.strokePath(path, lineStroke());
+    const SpectrumLine<T> line { sampleRate, logFrequencyRange, spectrum, binCount, bounds };
+    fillSpectrumColumns(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min),
+                        fullLevelColour(colourFunction), g);
+}
+
+template <typename T>
+void AnalyzerDrawer<T>::pointExtents(const SpectrumLine<T>& line, LineStrips strips)
+{
+    std::fill(strips.tops, strips.tops + strips.count, std::numeric_limits<float>::max());
+    std::fill(strips.bottoms, strips.bottoms + strips.count, std::numeric_limits<float>::lowest());
+    if (strips.count == 0 || strips.width <= 0)
+        return;
+    const float left = line.bounds.getX();
+    const auto width = static_cast<float>(strips.width);
+    const auto add = [&](float x, float y) {
+        const float strip = std::floor((x - left) / width);
+        const auto k = static_cast<size_t>(std::clamp(strip, 0.0f, static_cast<float>(strips.count - 1)));
+        strips.tops[k] = std::min(strips.tops[k], y);
+        strips.bottoms[k] = std::max(strips.bottoms[k], y);
+    };
+    bool started = false;
+    juce::Point<float> previous;
+    forEachSpectrumPoint(line, [&](juce::Point<float> point) {
+        add(point.x, point.y);
+        // A segment crossing a strip's edge reaches into both strips.
+        if (started)
+            for (float edge = (std::floor((previous.x - left) / width) + 1.0f) * width; left + edge < point.x;
+                 edge += width)
+            {
+                const float x = left + edge;
+                const float y = previous.y + (point.y - previous.y) * (x - previous.x) / (point.x - previous.x);
+                add(x - 0.5f, y);
+                add(x + 0.5f, y);
+            }
+        previous = point;
+        started = true;
+    });
+}
+
+template <typename T>
+void AnalyzerDrawer<T>::lineExtents(const SpectrumLine<T>& line, DecibelRange decibelRange, LineStrips strips)
+{
+    pointExtents(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min), strips);
 }
 
 template class AnalyzerDrawer<float>;

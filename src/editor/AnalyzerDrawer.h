@@ -40,6 +40,38 @@ bool toPixel(float coordinate, int& pixel);
 // Text of a grid frequency: digits below 1000 Hz, thousands with "k" above.
 juce::String frequencyLabel(float frequency);
 
+// One spectrum line: the bins (bin i at i / (binCount - 1) of Nyquist) on
+// the log frequency axis across bounds, a level v at y = 1 - (v - offset) /
+// divisor of the height, or along the bottom when flat.
+template <typename T>
+struct SpectrumLine
+{
+    T sampleRate;
+    FrequencyRange logFrequencyRange;
+    const AlignedBuffer<T>& spectrum;
+    size_t binCount;
+    juce::Rectangle<float> bounds;
+    T offset = 0;
+    T divisor = 1;
+    bool flat = false;
+
+    SpectrumLine scaled(T newOffset, T newDivisor, bool newFlat = false) const
+    {
+        return { sampleRate, logFrequencyRange, spectrum, binCount, bounds, newOffset, newDivisor, newFlat };
+    }
+};
+
+// Where a line lies, strip by strip: for each strip of `width` pixels from
+// the left of the line's bounds, the lowest and highest y of its points
+// (top > bottom for a strip without any); `count` entries each.
+struct LineStrips
+{
+    int width;
+    float* tops;
+    float* bottoms;
+    size_t count;
+};
+
 // How a spectrum view draws its line and its grid; replaceable per view.
 template <typename T>
 class AnalyzerDrawer
@@ -64,19 +96,29 @@ public:
                               juce::Rectangle<float> bounds,
                               juce::Graphics& g);
 
+    // Where the line that drawSpectrum draws for these bins lies (the line's
+    // own scale is the drawer's; the one given is ignored).
+    virtual void lineExtents(const SpectrumLine<T>& line, DecibelRange decibelRange, LineStrips strips);
+
 protected:
-    // The line through the bins on the log frequency axis, with the level of
-    // a value v at y = 1 - (v - offset) / divisor of the height (or at the
-    // bottom when flat). Non-finite points are skipped; the line ends with
-    // the first point on the right edge.
-    static juce::Path makeSpectrumPath(T sampleRate,
-                                       FrequencyRange logFrequencyRange,
-                                       const AlignedBuffer<T>& spectrum,
-                                       size_t binCount,
-                                       T offset,
-                                       T divisor,
-                                       bool flat,
-                                       juce::Rectangle<float> bounds);
+    // lineExtents for a line drawn on the given line's scale.
+    static void pointExtents(const SpectrumLine<T>& line, LineStrips strips);
+
+    // The line through the bins. Non-finite points are skipped; the line
+    // ends with the first point on the right edge. Of the points in one
+    // pixel column at most four are kept: the first, the lowest, the
+    // highest, the last.
+    static juce::Path makeSpectrumPath(const SpectrumLine<T>& line);
+
+    // The same line as makeSpectrumPath stroked 2 pixels wide, drawn as a
+    // few spans per pixel column, from where the stroke crosses four
+    // verticals inside the column (round instead of mitered joints): no
+    // edge table of a long outline, the cost of a stroke.
+    void fillSpectrumColumns(const SpectrumLine<T>& line, juce::Colour colour, juce::Graphics& g);
+
+    // The kept points of the spectrum line, in order (see makeSpectrumPath).
+    template <typename Visit>
+    static void forEachSpectrumPoint(const SpectrumLine<T>& line, Visit&& visit);
 
     static juce::PathStrokeType lineStroke()
     {
@@ -97,6 +139,10 @@ protected:
                                    juce::Rectangle<int> area,
                                    int labelTop,
                                    juce::Graphics& g);
+
+private:
+    // Per pixel column, reused from frame to frame.
+    std::vector<float> columnTops, columnBottoms;
 };
 
 extern template class AnalyzerDrawer<float>;

@@ -53,6 +53,7 @@ AnalyzerWindow::ContentComponent::ContentComponent(OrvendaleAudioProcessor& p) :
     analyzer = std::make_unique<Analyzer>(windowOrder, fftOrder, FrequencyRange { 50.0f, 5000.0f }, rate);
     analyzer->startTimer(16);
     analyzer->setDecibelRange({ -100.0f, 0.0f });
+    analyzer->beforeTick = [this] { followEngine(); };
     addAndMakeVisible(*analyzer);
 }
 
@@ -73,19 +74,45 @@ bool AnalyzerWindow::ContentComponent::f0LineX(float f0, FrequencyRange logFrequ
     return true;
 }
 
-void AnalyzerWindow::ContentComponent::paint(juce::Graphics& g)
+bool AnalyzerWindow::ContentComponent::currentF0LineX(float& x) const
 {
-    if (auto* engine = processor.engine.get())
-    {
-        float x = 0.0f;
-        if (f0LineX(engine->f0.load(std::memory_order_relaxed), analyzer->logFrequencyRange, getWidth(), x))
-        {
-            g.setColour(getLookAndFeel().findColour(juce::Slider::thumbColourId));
-            g.drawLine(x, 0.0f, x, static_cast<float>(getHeight()), 2.0f);
-        }
-    }
+    auto* engine = processor.engine.get();
+    return engine != nullptr
+           && f0LineX(engine->f0.load(std::memory_order_relaxed), analyzer->logFrequencyRange, getWidth(), x);
+}
 
+void AnalyzerWindow::ContentComponent::pushSamples()
+{
     const auto& buffer = processor.getAnalyzerBuffer();
     if (buffer != nullptr)
         analyzer->pushSamples(*buffer, static_cast<int>(std::min<size_t>(buffer->size, 1 << 30)));
+}
+
+void AnalyzerWindow::ContentComponent::followEngine()
+{
+    pushSamples();
+    float x = 0.0f;
+    const bool shown = currentF0LineX(x);
+    if (following && shown == lineShown && (! shown || x == lineX))
+        return;
+    // The 2-pixel line and its anti-aliased edges.
+    const auto column = [this](float at) { return juce::Rectangle<int>(static_cast<int>(std::floor(at)) - 2, 0, 5, getHeight()); };
+    if (following && lineShown)
+        repaint(column(lineX));
+    if (shown)
+        repaint(column(x));
+    following = true;
+    lineShown = shown;
+    lineX = x;
+}
+
+void AnalyzerWindow::ContentComponent::paint(juce::Graphics& g)
+{
+    float x = lineX;
+    if (following ? lineShown : currentF0LineX(x))
+    {
+        g.setColour(getLookAndFeel().findColour(juce::Slider::thumbColourId));
+        g.drawLine(x, 0.0f, x, static_cast<float>(getHeight()), 2.0f);
+    }
+    pushSamples();
 }

@@ -28,10 +28,24 @@ public:
         // that has no place on the axis (0, negative, not a number).
         static bool f0LineX(float f0, FrequencyRange logFrequencyRange, int width, float& x);
 
+        // Every analyzer tick: feeds the analyzer and, when the f0 line moved,
+        // repaints its old and new columns only.
+        void followEngine();
+
         OrvendaleAudioProcessor& processor;
         std::unique_ptr<Analyzer> analyzer;
 
     private:
+        void pushSamples();
+        bool currentF0LineX(float& x) const;
+
+        // Where the ticks put the line; paint draws it there, so that what
+        // is drawn matches what was repainted. Before the first tick paint
+        // reads the engine itself.
+        bool following = false;
+        bool lineShown = false;
+        float lineX = 0.0f;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ContentComponent)
     };
 

@@ -74,7 +74,25 @@ void ConfigWindow::ContentComponent::TimerParameterLine::startRepainting()
 
 void ConfigWindow::ContentComponent::TimerParameterLine::timerCallback()
 {
-    repaint();
+    auto* look = control != nullptr ? dynamic_cast<ParameterSliderLookAndFeel*>(&control->getLookAndFeel()) : nullptr;
+    if (look == nullptr || ! isShowing())
+        return;
+    const float level = look->readLevel();
+    const bool reaches = control->valueToProportionOfLength(control->getValue()) <= (double) level;
+    if (barShown && level == barLevel && reaches == barReachesThumb)
+        return;
+    // A new colour repaints the whole bar; a longer or shorter one only the
+    // part between its old and its new end.
+    auto area = ParameterSliderLookAndFeel::levelBarArea(*control, juce::jmax(level, barShown ? barLevel : 1.0f));
+    if (barShown && reaches == barReachesThumb)
+    {
+        const auto shorter = ParameterSliderLookAndFeel::levelBarArea(*control, juce::jmin(level, barLevel));
+        area = area.withLeft(juce::jmax(area.getX(), shorter.getRight() - shorter.getHeight()));
+    }
+    control->repaint(area);
+    barShown = true;
+    barLevel = level;
+    barReachesThumb = reaches;
 }
 
 ConfigWindow::ContentComponent::ContentComponent(OrvendaleAudioProcessor& owner)

@@ -49,7 +49,9 @@ public:
         float labelRatio;
     };
 
-    // A row whose control shows a live level: repainted every 16 ms.
+    // A row whose control shows a live level: every 16 ms, while its window
+    // can be seen, the part of the track that the level's bar left or
+    // reached is repainted, and nothing when the bar stands still.
     class TimerParameterLine : public ParameterLine<juce::Slider>, private juce::Timer
     {
     public:
@@ -59,6 +61,10 @@ public:
 
     private:
         void timerCallback() override;
+
+        bool barShown = false;
+        float barLevel = 0.0f;
+        bool barReachesThumb = false;
     };
 
     explicit ContentComponent(OrvendaleAudioProcessor& processor);

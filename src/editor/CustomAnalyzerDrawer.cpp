@@ -30,6 +30,31 @@ CustomAnalyzerDrawer::Band CustomAnalyzerDrawer::bandOf(float sampleRate, Freque
     return { lowBin, std::max(lowBin, highBin) };
 }
 
+SpectrumLine<float> CustomAnalyzerDrawer::scaledToBand(const SpectrumLine<float>& line)
+{
+    const size_t binCount = std::min(line.binCount, line.spectrum.size);
+    const auto band = bandOf(line.sampleRate, line.logFrequencyRange, binCount);
+    // An empty band has no levels: the line lies along the bottom, as for
+    // a band of equal values.
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    if (band.lowBin < band.highBin)
+    {
+        lowest = highest = line.spectrum.data[band.lowBin];
+        for (size_t i = band.lowBin + 1; i < band.highBin; ++i)
+        {
+            lowest = std::min(lowest, line.spectrum.data[i]);
+            highest = std::max(highest, line.spectrum.data[i]);
+        }
+    }
+    return line.scaled(lowest, highest - lowest, lowest == highest);
+}
+
+void CustomAnalyzerDrawer::lineExtents(const SpectrumLine<float>& line, DecibelRange, LineStrips strips)
+{
+    pointExtents(scaledToBand(line), strips);
+}
+
 void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
                                         DecibelRange,
                                         FrequencyRange logFrequencyRange,
@@ -39,24 +64,7 @@ void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
                                         juce::Rectangle<float> bounds,
                                         juce::Graphics& g)
 {
-    binCount = std::min(binCount, spectrum.size);
-    const auto band = bandOf(sampleRate, logFrequencyRange, binCount);
-    // An empty band has no levels: the line lies along the bottom, as for
-    // a band of equal values.
-    float lowest = 0.0f;
-    float highest = 0.0f;
-    if (band.lowBin < band.highBin)
-    {
-        lowest = highest = spectrum.data[band.lowBin];
-        for (size_t i = band.lowBin + 1; i < band.highBin; ++i)
-        {
-            lowest = std::min(lowest, spectrum.data[i]);
-            highest = std::max(highest, spectrum.data[i]);
-        }
-    }
-    const bool flat = lowest == highest;
-    const auto path = makeSpectrumPath(sampleRate, logFrequencyRange, spectrum, binCount, lowest,
-                                       highest - lowest, flat, bounds);
+    const auto path = makeSpectrumPath(scaledToBand({ sampleRate, logFrequencyRange, spectrum, binCount, bounds }));
 
     const juce::Colour edge = fullLevelColour(colourFunction);
     juce::ColourGradient gradient(edge, bounds.getX(), 0.0f, edge, bounds.getRight(), 0.0f, false);

@@ -28,6 +28,8 @@ public:
                       juce::Rectangle<float> bounds,
                       juce::Graphics& g) override;
 
+    void lineExtents(const SpectrumLine<float>& line, DecibelRange decibelRange, LineStrips strips) override;
+
     struct Band
     {
         size_t lowBin;
@@ -37,6 +39,10 @@ public:
     // The bins of a log frequency range, clamped into 0..binCount: a range
     // above Nyquist, or a rate of 0, gives a short or empty band.
     static Band bandOf(float sampleRate, FrequencyRange logFrequencyRange, size_t binCount);
+
+    // The quietest and loudest level of the band span the height.
+    // The line on that scale.
+    static SpectrumLine<float> scaledToBand(const SpectrumLine<float>& line);
 
     // Share of the line's width over which it fades, half at each end.
     float fadeWidth;

@@ -79,7 +79,12 @@ void FormantShaping::LocalWaveEditor::paint(juce::Graphics& g)
     std::unique_lock<std::mutex> frame(paintLock, std::try_to_lock);
     if (! frame.owns_lock())
         return;
-    pimpl->paint(g);
+    // The colours the paint method looks up belong to what the frame shows.
+    juce::uint64 colours = 0;
+    if (auto* method = dynamic_cast<CustomWaveEditorPaintMethod*>(pimpl->paintMethod.get()))
+        colours = (static_cast<juce::uint64>(method->lookAndFeel.findColour(juce::Slider::thumbColourId).getARGB()) << 32)
+                  | method->lookAndFeel.findColour(juce::Slider::trackColourId).getARGB();
+    paintCached(g, colours);
 }
 
 FormantShaping::FormantShaping(OrvendaleAudioProcessor& p, SliderManager* sliders) : processor(p), sliderManager(sliders)

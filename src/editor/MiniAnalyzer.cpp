@@ -77,7 +77,7 @@ void MiniAnalyzer::resized()
 
 void MiniAnalyzer::timerCallback()
 {
-    if (analyzer == nullptr)
+    if (analyzer == nullptr || (isTimerRunning() && pauseWhileHidden(*this, *this)))
         return;
     const auto& buffer = processor.getAnalyzerBuffer();
     if (buffer != nullptr)

@@ -1,5 +1,6 @@
 #include "editor/OrvendaleAudioProcessorEditor.h"
 
+#include "editor/Analyzer.h"
 #include "processor/OrvendaleAudioProcessor.h"
 
 OrvendaleAudioProcessorEditor::OrvendaleAudioProcessorEditor(OrvendaleAudioProcessor& p)
@@ -63,7 +64,9 @@ void OrvendaleAudioProcessorEditor::resized()
 
 void OrvendaleAudioProcessorEditor::timerCallback()
 {
-    // A minimised or hidden window would still be drawn off screen.
-    if (isShowing())
-        repaint();
+    // A minimised or hidden window would still be drawn off screen. The
+    // panels repaint themselves when they change; only the pitch line
+    // follows the engine from here.
+    if (! pauseWhileHidden(*this, *this) && isShowing())
+        pitchLine.follow();
 }

@@ -13,7 +13,7 @@ class OrvendaleAudioProcessor;
 // The plug-in's editor, 640 x 480: the slider column on the left, the
 // formant-shaping curve and the mini analyzer on the right, the window
 // buttons under the sliders, and the pitch line over the curve and the
-// analyzer. Repaints every 16 ms so the pitch line follows the engine.
+// analyzer. Every 16 ms the pitch line follows the engine.
 class OrvendaleAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:

@@ -1,5 +1,7 @@
 #include "editor/ParameterSliderLookAndFeel.h"
 
+#include <cmath>
+
 ParameterSliderLookAndFeel::ParameterSliderLookAndFeel(std::function<float()> levelToShow,
                                                        juce::Colour belowThumbColour)
     : levelFunction(std::move(levelToShow)), colour(belowThumbColour), complementColour(complementOf(belowThumbColour))
@@ -24,6 +26,19 @@ float ParameterSliderLookAndFeel::readLevel()
     if (! lock.owns_lock() || levelFunction == nullptr)
         return 0.0f;
     return levelFunction();
+}
+
+juce::Rectangle<int> ParameterSliderLookAndFeel::levelBarArea(juce::Slider& slider, float level)
+{
+    const auto track = slider.getLookAndFeel().getSliderLayout(slider).sliderBounds;
+    const float trackWidth = juce::jmin(6.0f, (float) track.getHeight() * 0.25f);
+    const float reach = (float) juce::jmax(slider.getWidth(), slider.getHeight());
+    const float length = level > 0.0f ? juce::jmin((float) track.getWidth() * level, reach) : 0.0f;
+    // The rounded ends reach half the track's width past both ends; a pixel more for the edges.
+    const int pad = (int) std::ceil(trackWidth * 0.5f) + 1;
+    const int centre = track.getY() + track.getHeight() / 2;
+    return juce::Rectangle<int>::leftTopRightBottom(track.getX() - pad, centre - pad - 1,
+                                                    track.getX() + (int) std::ceil(length) + pad, centre + pad + 1);
 }
 
 void ParameterSliderLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height,

@@ -22,12 +22,18 @@ public:
     // Red, green and blue each replaced by 255 minus its value; alpha kept.
     static juce::Colour complementOf(juce::Colour c);
 
+    // The level as a paint reads it: 0 while the level function is busy.
+    float readLevel();
+
+    // Where the level bar of a horizontal slider may draw for a level: the
+    // band of its track from the track's start to just past the bar's end,
+    // in the slider's coordinates.
+    static juce::Rectangle<int> levelBarArea(juce::Slider& slider, float level);
+
     const std::function<float()> levelFunction;
     const juce::Colour colour;
     const juce::Colour complementColour;
 
 private:
-    float readLevel();
-
     std::mutex mutex;
 };

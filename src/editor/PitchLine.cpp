@@ -23,16 +23,37 @@ bool PitchLine::linePosition(float f0, float lo, float hi, int width, int& x)
     return true;
 }
 
-void PitchLine::paint(juce::Graphics& g)
+bool PitchLine::currentPosition(int& x) const
 {
     auto* engine = processor.engine.get();
-    if (engine == nullptr)
+    return engine != nullptr
+           && linePosition(engine->f0.load(std::memory_order_relaxed), engine->logMinF0, engine->logMaxF0, getWidth(), x);
+}
+
+void PitchLine::follow()
+{
+    int x = 0;
+    const bool shown = currentPosition(x);
+    if (following && shown == lineShown && (! shown || x == lineX))
+        return;
+    // The 2-pixel line covers x - 1 and x; one more column each side for its edges.
+    if (following && lineShown)
+        repaint(lineX - 2, 0, 4, getHeight());
+    if (shown)
+        repaint(x - 2, 0, 4, getHeight());
+    following = true;
+    lineShown = shown;
+    lineX = x;
+}
+
+void PitchLine::paint(juce::Graphics& g)
+{
+    if (processor.engine == nullptr)
         return;
 
     std::lock_guard<std::mutex> lock(mutex);
-    const float f0 = engine->f0.load(std::memory_order_relaxed);
-    int x = 0;
-    if (! linePosition(f0, engine->logMinF0, engine->logMaxF0, getWidth(), x))
+    int x = lineX;
+    if (! (following ? lineShown : currentPosition(x)))
         return;
 
     g.setColour(findColour(juce::Slider::thumbColourId));

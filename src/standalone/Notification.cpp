@@ -1,5 +1,7 @@
 #include "standalone/Notification.h"
 
+#include "editor/Analyzer.h"
+
 #include <algorithm>
 
 Notification::PImpl::PImpl() : controller(&data)
@@ -40,8 +42,14 @@ Notification::~Notification()
 
 void Notification::resized() { pimpl->setBounds(0, 0, getWidth(), getHeight()); }
 
-// Each repaint is one animation tick of the panel.
-void Notification::timerCallback() { repaint(); }
+// Each repaint is one animation tick of the panel: only while something
+// moves, and not at all while the window cannot be seen (a message posted
+// meanwhile comes in when it is shown again).
+void Notification::timerCallback()
+{
+    if (! pauseWhileHidden(*this, *this) && isShowing() && pimpl->controller.isAnimating())
+        repaint();
+}
 
 NotificationHandle Notification::getHandle() { return NotificationHandle(this); }
 

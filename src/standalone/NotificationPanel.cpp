@@ -267,6 +267,25 @@ void ComponentController::show()
         stateManager.setState(PanelState::show, true);
 }
 
+bool ComponentController::isAnimating() const
+{
+    const auto running = [](const auto& transition) { return transition.tick < transition.duration; };
+    const int state = stateManager.state;
+    if (state == PanelState::initial)
+        return false;
+    if (state == PanelState::show || state == PanelState::reopened || state == PanelState::hiding)
+        return true;
+    if (running(animation.colour) || running(animation.position))
+        return true;
+    // The strip's own transitions move only while it is in view.
+    if (state == PanelState::shown)
+        return running(label.highlight) || transitionTimer.autoHide || label.scrollLength > 0 || ! label.textLaidOut;
+    if (state == PanelState::hidden && openButton.hasMessages)
+        return openButton.getState() != juce::Button::buttonNormal ? openButton.hoverStep < openButtonHoverSteps
+                                                                    : openButton.hoverStep > 0;
+    return false;
+}
+
 void ComponentController::displayEntry(const NotificationEntry& entry)
 {
     if (entry.id == NotificationId())

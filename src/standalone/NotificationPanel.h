@@ -139,6 +139,9 @@ public:
     void stateChanged(int oldState, int newState) override;
 
     void show();
+    // Whether the next tick would change what the panel shows: a slide, a
+    // fade, a countdown, scrolling text or the tab's hover fade under way.
+    bool isAnimating() const;
     void displayEntry(const NotificationEntry& entry);
     void setMargin(int m);
     void handleMenuResult(int result);

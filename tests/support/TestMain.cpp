@@ -1,3 +1,5 @@
+#include "support/WindowTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@ int main(int argc, char** argv)
         // checker. Keep the library loaded until the process ends.
         static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
         (void) xlib;
+        // JUCE looks WM_STATE up once, when it opens the display, and tests
+        // minimise without a window manager by setting it: it must exist by then.
+        windowtest::Xlib().makeWindowStateAtom();
 #endif
     }
 

@@ -8,7 +8,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+
+#if JUCE_LINUX || JUCE_BSD
+#include <dlfcn.h>
+#endif
 
 namespace windowtest
 {
@@ -24,6 +29,75 @@ inline bool haveDisplay()
 }
 
 inline void pump(int milliseconds = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+#if JUCE_LINUX || JUCE_BSD
+// The few Xlib calls that stand in for a window manager, from the library the
+// framework loads (no Xlib headers needed).
+struct Xlib
+{
+    using Display = void;
+    Xlib() : library(dlopen("libX11.so.6", RTLD_LAZY)) {}
+    ~Xlib()
+    {
+        if (library != nullptr)
+            dlclose(library);
+    }
+    template <typename F>
+    F get(const char* name) const
+    {
+        return library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    }
+    // Makes the WM_STATE atom, through a connection left open: a display
+    // that loses its last client resets and forgets its atoms.
+    void makeWindowStateAtom() const
+    {
+        auto open = get<Display* (*)(const char*)>("XOpenDisplay");
+        auto intern = get<unsigned long (*)(Display*, const char*, int)>("XInternAtom");
+        if (Display* display = open != nullptr && intern != nullptr ? open(nullptr) : nullptr)
+            intern(display, "WM_STATE", 0);
+    }
+
+    // Sets WM_STATE of a window to IconicState (3) or NormalState (1), as a
+    // window manager does on minimising and restoring.
+    bool setWindowState(std::uintptr_t window, long state) const
+    {
+        auto open = get<Display* (*)(const char*)>("XOpenDisplay");
+        auto intern = get<unsigned long (*)(Display*, const char*, int)>("XInternAtom");
+        auto change = get<int (*)(Display*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int)>(
+            "XChangeProperty");
+        auto sync = get<int (*)(Display*, int)>("XSync");
+        auto close = get<int (*)(Display*)>("XCloseDisplay");
+        if (!(open && intern && change && sync && close))
+            return false;
+        Display* display = open(nullptr);
+        if (display == nullptr)
+            return false;
+        const unsigned long atom = intern(display, "WM_STATE", 0);
+        const long value[2] = { state, 0 }; // no icon window
+        change(display, static_cast<unsigned long>(window), atom, atom, 32, 0,
+               reinterpret_cast<const unsigned char*>(value), 2);
+        sync(display, 0);
+        close(display);
+        return true;
+    }
+    void* library;
+};
+#endif
+
+// Minimises or restores a top-level window. A window manager does it on a
+// desktop; on an X display without one the test sets the window's WM_STATE
+// as a window manager would, which is what the framework reads.
+inline void setMinimised(juce::Component& window, bool minimised)
+{
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr) << "the component is not on a window";
+#if JUCE_LINUX || JUCE_BSD
+    ASSERT_TRUE(Xlib().setWindowState(reinterpret_cast<std::uintptr_t>(peer->getNativeHandle()), minimised ? 3 : 1));
+#else
+    peer->setMinimised(minimised);
+#endif
+    pump(50);
+}
 
 // A left click at the centre of a component that lies on a window, delivered
 // where the window system delivers it: to the window's peer, whose dispatch
