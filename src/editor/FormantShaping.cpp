@@ -76,8 +76,8 @@ void FormantShaping::LocalWaveEditor::paint(juce::Graphics& g)
     std::unique_lock<std::mutex> local(localPaintLock, std::try_to_lock);
     if (! local.owns_lock())
         return;
-    std::unique_lock<std::mutex> frame(paintLock, std::try_to_lock);
-    if (! frame.owns_lock())
+    std::unique_lock<std::mutex> framePaint(paintLock, std::try_to_lock);
+    if (! framePaint.owns_lock())
         return;
     // The colours the paint method looks up belong to what the frame shows.
     juce::uint64 colours = 0;
