@@ -2,6 +2,7 @@
 
 #include "standalone/CustomStandalonePluginHolder.h"
 #include "standalone/Notification.h"
+#include "standalone/QueuedInputWake.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,5 +38,8 @@ public:
     Notification notification;
 
 private:
+    // Serves every window of the program: they share one display connection.
+    QueuedInputWake queuedInputWake { *this };
+
     JUCE_DECLARE_NON_COPYABLE(CustomStandaloneFilterWindow)
 };
