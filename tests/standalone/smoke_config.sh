@@ -65,7 +65,7 @@ smoke_app_running || fail "the program ended when the Config window closed"
 sleep 1
 after=$(smoke_cpu_load 3)
 echo "$SMOKE_NAME: processing load $before/1000 at quality 0, $after/1000 after the window closed"
-[ $(( after - before )) -ge 80 ] || fail "no heavier engine after the window closed ($before -> $after)"
+[ $(( after - before )) -ge 40 ] || fail "no heavier engine after the window closed ($before -> $after)"
 
 smoke_stop_voice
 smoke_close

@@ -10,7 +10,7 @@ source "$(dirname "$0")/smoke_lib.sh" "$@"
 # settings dialog and takes its first entry (the JACK device "system")
 choose_in_dialog() {
   xdotool mousemove --window "$DIALOG" "$1" "$2" click 1
-  timeout 5 xdotool search --sync --onlyvisible --name '^menu$' >/dev/null || fail "the combo box opened no menu"
+  smoke_find_window '^menu$' 50 >/dev/null || fail "the combo box opened no menu"
   sleep 0.3
   xdotool key Down Return
   sleep 0.7
@@ -47,7 +47,7 @@ lose_and_choose_again() {
 
   smoke_start_jack "$1" "$2"
   smoke_click $((WIDTH / 2)) $((26 + 12))
-  DIALOG=$(timeout 10 xdotool search --sync --onlyvisible --name '^Audio/MIDI Settings$' | head -n 1) || true
+  DIALOG=$(smoke_find_window '^Audio/MIDI Settings$') || true
   [ -n "$DIALOG" ] || fail "a click on the notice opened no audio settings"
   sleep 0.7
   local ports_line unfinished heard

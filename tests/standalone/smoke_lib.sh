@@ -136,6 +136,20 @@ smoke_launch() {
   [ -n "$SMOKE_WINDOW" ] || fail "no Tessivox window"
 }
 
+# smoke_find_window NAME-REGEX [TENTHS]: prints the first visible window of
+# that name, waiting up to TENTHS tenths of a second (default 100). A search
+# that meets a window closing at that moment dies of an X error; it is asked
+# again.
+smoke_find_window() {
+  local found="" tries=${2:-100} i
+  for ((i = 0; i < tries; i++)); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 smoke_app_running() { kill -0 "$SMOKE_APP_PID" 2>/dev/null; }
 
 # smoke_wait_playing: the program's ports are registered and connected
