@@ -22,13 +22,22 @@ TEST(QueuedInputWake, AClickLeftInTheLibrarysQueueIsHandled)
     windowtest::pump(300);
 
     // Without the wake the click waits for the next event of the connection.
-    ASSERT_TRUE(queueClickAt(window, { 100, 50 }));
-    windowtest::pump(200);
-    ASSERT_EQ(clicks, 0) << "the click was read without help: nothing left to test";
+    // A late event of the window's own start (mapping, exposure) wakes the
+    // connection too: then the click is read and another one is queued.
+    int queued = 0;
+    for (int attempt = 0; attempt < 5 && clicks == queued; ++attempt)
+    {
+        ASSERT_TRUE(queueClickAt(window, { 100, 50 }));
+        ++queued;
+        windowtest::pump(300);
+    }
+    if (clicks == queued)
+        GTEST_SKIP() << "every click was read without help: the connection keeps waking";
+    ASSERT_EQ(clicks, queued - 1);
 
     QueuedInputWake wake(window);
-    windowtest::pump(200);
-    EXPECT_EQ(clicks, 1);
+    windowtest::pump(300);
+    EXPECT_EQ(clicks, queued);
 
     // With nothing queued it sends nothing.
     EXPECT_FALSE(wake.wakeIfInputWaits());

@@ -48,13 +48,15 @@ struct Xlib
         return library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
     }
     // Makes the WM_STATE atom, through a connection left open: a display
-    // that loses its last client resets and forgets its atoms.
+    // that loses its last client resets and forgets its atoms. The static
+    // keeps the connection reachable, so the leak checker does not count it.
     void makeWindowStateAtom() const
     {
         auto open = get<Display* (*)(const char*)>("XOpenDisplay");
         auto intern = get<unsigned long (*)(Display*, const char*, int)>("XInternAtom");
-        if (Display* display = open != nullptr && intern != nullptr ? open(nullptr) : nullptr)
-            intern(display, "WM_STATE", 0);
+        static Display* const keptOpen = open != nullptr && intern != nullptr ? open(nullptr) : nullptr;
+        if (keptOpen != nullptr)
+            intern(keptOpen, "WM_STATE", 0);
     }
 
     // Sets WM_STATE of a window to IconicState (3) or NormalState (1), as a
