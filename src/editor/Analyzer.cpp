@@ -25,7 +25,8 @@ int analyzerSampleRate(double rate)
 namespace
 {
 // Whether a window is minimised is a round trip to the window system on some
-// platforms; the frame timers of one window share one answer per frame.
+// platforms; the frame timers of one window share one answer for a few
+// frames (a window just minimised is drawn at most that much longer).
 bool isMinimisedThisFrame(juce::ComponentPeer& peer)
 {
     struct Answer
@@ -36,10 +37,10 @@ bool isMinimisedThisFrame(juce::ComponentPeer& peer)
     };
     static Answer answers[4];
     static size_t next = 0;
-    constexpr juce::uint32 frameMs = 16;
+    constexpr juce::uint32 answerMs = 40;
     const auto now = juce::Time::getMillisecondCounter();
     for (auto& answer : answers)
-        if (answer.peer == &peer && now - answer.askedAt < frameMs)
+        if (answer.peer == &peer && now - answer.askedAt < answerMs)
             return answer.minimised;
     auto& answer = answers[next];
     next = (next + 1) % std::size(answers);

@@ -17,7 +17,7 @@
 int analyzerSampleRate(double rate);
 
 // Component::isShowing, with the window's minimised state asked at most
-// once per 16 ms frame for all components on it.
+// once per 40 ms for all components on it.
 bool isShownOnScreen(const juce::Component& component);
 
 // A component inside a window that exists but cannot be seen (minimised or
