@@ -27,7 +27,7 @@ namespace
 // Whether a window is minimised is a round trip to the window system on some
 // platforms; the frame timers of one window share one answer for a few
 // frames (a window just minimised is drawn at most that much longer).
-bool isMinimisedThisFrame(juce::ComponentPeer& peer)
+bool isMinimisedShared(juce::ComponentPeer& peer)
 {
     struct Answer
     {
@@ -56,7 +56,7 @@ bool isShownOnScreen(const juce::Component& component)
         if (! c->isVisible())
             return false;
     auto* peer = c->getPeer();
-    return c->isVisible() && peer != nullptr && ! isMinimisedThisFrame(*peer);
+    return c->isVisible() && peer != nullptr && ! isMinimisedShared(*peer);
 }
 
 bool isOnHiddenWindow(const juce::Component& component)
