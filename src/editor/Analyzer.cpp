@@ -22,9 +22,46 @@ int analyzerSampleRate(double rate)
     return static_cast<int>(rate);
 }
 
+namespace
+{
+// Whether a window is minimised is a round trip to the window system on some
+// platforms; the frame timers of one window share one answer for a few
+// frames (a window just minimised is drawn at most that much longer).
+bool isMinimisedShared(juce::ComponentPeer& peer)
+{
+    struct Answer
+    {
+        const juce::ComponentPeer* peer = nullptr;
+        juce::uint32 askedAt = 0;
+        bool minimised = false;
+    };
+    static Answer answers[4];
+    static size_t next = 0;
+    constexpr juce::uint32 answerMs = 40;
+    const auto now = juce::Time::getMillisecondCounter();
+    for (auto& answer : answers)
+        if (answer.peer == &peer && now - answer.askedAt < answerMs)
+            return answer.minimised;
+    auto& answer = answers[next];
+    next = (next + 1) % std::size(answers);
+    answer = { &peer, now, peer.isMinimised() };
+    return answer.minimised;
+}
+} // namespace
+
+bool isShownOnScreen(const juce::Component& component)
+{
+    const juce::Component* c = &component;
+    for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    auto* peer = c->getPeer();
+    return c->isVisible() && peer != nullptr && ! isMinimisedShared(*peer);
+}
+
 bool isOnHiddenWindow(const juce::Component& component)
 {
-    return component.getPeer() != nullptr && ! component.isShowing();
+    return component.getPeer() != nullptr && ! isShownOnScreen(component);
 }
 
 bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer)
@@ -169,6 +206,41 @@ void Analyzer::resized()
 }
 
 void Analyzer::paint(juce::Graphics& g)
+{
+    if (! (background && isOpaque()))
+    {
+        drawLineAndGrid(g);
+        return;
+    }
+    // Opaque, the view is drawn into an image of its own under one plain
+    // rectangle, the bounds of what is dirty, and copied out at once: drawn
+    // straight into a frame whose dirty region is several rectangles (the
+    // pitch line's columns cross the view), every path would be cut against
+    // all of them.
+    const auto clip = g.getClipBounds().getIntersection(getLocalBounds());
+    if (clip.isEmpty())
+        return;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+    const int h = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+    if (frameImage.isNull() || frameImage.getWidth() != w || frameImage.getHeight() != h)
+        frameImage = juce::Image(juce::Image::RGB, w, h, false);
+    {
+        juce::Graphics fg(frameImage);
+        fg.addTransform(juce::AffineTransform::scale(scale));
+        fg.reduceClipRegion(clip);
+        fg.setFont(g.getCurrentFont());
+        fg.fillAll(background());
+        drawLineAndGrid(fg);
+    }
+    g.setOpacity(1.0f);
+    if (scale == 1.0f)
+        g.drawImageAt(frameImage, 0, 0);
+    else
+        g.drawImageTransformed(frameImage, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void Analyzer::drawLineAndGrid(juce::Graphics& g)
 {
     g.setOpacity(1.0f);
     drawer->drawSpectrum(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,

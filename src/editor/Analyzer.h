@@ -16,6 +16,10 @@
 // finite and within the rates an engine is built for.
 int analyzerSampleRate(double rate);
 
+// Component::isShowing, with the window's minimised state asked at most
+// once per 40 ms for all components on it.
+bool isShownOnScreen(const juce::Component& component);
+
 // A component inside a window that exists but cannot be seen (minimised or
 // hidden): its timers skip their work. One on no window at all still works,
 // so that it can be painted into an image.
@@ -72,8 +76,12 @@ public:
     // Called at the start of every tick that does its work: an owner that
     // feeds the view from elsewhere than a timer of its own does it here.
     std::function<void()> beforeTick;
+    // When set and the view is opaque, it paints all of its bounds in this
+    // colour under the line and grid; otherwise it is transparent.
+    std::function<juce::Colour()> background;
 
 private:
+    void drawLineAndGrid(juce::Graphics& g);
     void drawGrid(juce::Graphics& g);
 
     // The ring as the tick reads it, before it becomes `samples`: unchanged
@@ -88,6 +96,8 @@ private:
     std::vector<float> lineTops, lineBottoms, shownTops, shownBottoms;
     bool lineShown = false;
     juce::Image gridImage;
+    // An opaque view is drawn here first.
+    juce::Image frameImage;
     // The parts of gridImage that hold any of the grid; only they are drawn.
     std::vector<juce::Rectangle<int>> gridTiles;
 

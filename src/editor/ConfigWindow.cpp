@@ -1,6 +1,7 @@
 #include "editor/ConfigWindow.h"
 
 #include "dsp/VoiceEngine.h"
+#include "editor/Analyzer.h"
 #include "params/ParameterTable.h"
 #include "params/StateValueConversion.h"
 #include "processor/OrvendaleAudioProcessor.h"
@@ -75,7 +76,7 @@ void ConfigWindow::ContentComponent::TimerParameterLine::startRepainting()
 void ConfigWindow::ContentComponent::TimerParameterLine::timerCallback()
 {
     auto* look = control != nullptr ? dynamic_cast<ParameterSliderLookAndFeel*>(&control->getLookAndFeel()) : nullptr;
-    if (look == nullptr || ! isShowing())
+    if (look == nullptr || ! isShownOnScreen(*this))
         return;
     const float level = look->readLevel();
     const bool reaches = control->valueToProportionOfLength(control->getValue()) <= (double) level;

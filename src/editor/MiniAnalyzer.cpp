@@ -54,6 +54,8 @@ void MiniAnalyzer::createAnalyzer()
     analyzer->setColourFunction(
         [this](float) { return getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId); });
     analyzer->setDrawer(std::make_unique<CustomAnalyzerDrawer>(0.3f));
+    analyzer->background = [this] { return getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId); };
+    parentHierarchyChanged();
     analyzer->setBounds(getLocalBounds());
 }
 
@@ -68,6 +70,14 @@ void MiniAnalyzer::removeAnalyzer()
 void MiniAnalyzer::beforeEngineRebuild() { removeAnalyzer(); }
 
 void MiniAnalyzer::afterEngineRebuild() { createAnalyzer(); }
+
+// Inside the editor the view paints the editor's background under its line
+// itself, so the editor need not paint there first; alone it is transparent.
+void MiniAnalyzer::parentHierarchyChanged()
+{
+    if (analyzer != nullptr)
+        analyzer->setOpaque(getParentComponent() != nullptr);
+}
 
 void MiniAnalyzer::resized()
 {

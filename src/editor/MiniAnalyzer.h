@@ -20,6 +20,7 @@ public:
     ~MiniAnalyzer() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
     void beforeEngineRebuild() override;
     void afterEngineRebuild() override;
     void timerCallback() override;

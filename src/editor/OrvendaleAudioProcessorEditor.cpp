@@ -67,6 +67,6 @@ void OrvendaleAudioProcessorEditor::timerCallback()
     // A minimised or hidden window would still be drawn off screen. The
     // panels repaint themselves when they change; only the pitch line
     // follows the engine from here.
-    if (! pauseWhileHidden(*this, *this) && isShowing())
+    if (! pauseWhileHidden(*this, *this) && isShownOnScreen(*this))
         pitchLine.follow();
 }

@@ -57,5 +57,6 @@ void PitchLine::paint(juce::Graphics& g)
         return;
 
     g.setColour(findColour(juce::Slider::thumbColourId));
-    g.drawLine(static_cast<float>(x), 0.0f, static_cast<float>(x), static_cast<float>(getHeight()), 2.0f);
+    // The 2-pixel line on whole pixels: the same pixels as drawLine, without a path.
+    g.fillRect(x - 1, 0, 2, getHeight());
 }

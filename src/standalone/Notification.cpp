@@ -47,7 +47,7 @@ void Notification::resized() { pimpl->setBounds(0, 0, getWidth(), getHeight()); 
 // meanwhile comes in when it is shown again).
 void Notification::timerCallback()
 {
-    if (! pauseWhileHidden(*this, *this) && isShowing() && pimpl->controller.isAnimating())
+    if (! pauseWhileHidden(*this, *this) && isShownOnScreen(*this) && pimpl->controller.isAnimating())
         repaint();
 }
 
