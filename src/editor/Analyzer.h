@@ -4,6 +4,7 @@
 #include "dsp/PowerSpectrum.h"
 #include "dsp/RingBuffer.h"
 #include "editor/AnalyzerDrawer.h"
+#include "editor/WindowVisibility.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,20 +16,6 @@
 // A host's sample rate as the analyzers take it: truncated, and 0 unless
 // finite and within the rates an engine is built for.
 int analyzerSampleRate(double rate);
-
-// Component::isShowing, with the window's minimised state asked at most
-// once per 40 ms for all components on it.
-bool isShownOnScreen(const juce::Component& component);
-
-// A component inside a window that exists but cannot be seen (minimised or
-// hidden): its timers skip their work. One on no window at all still works,
-// so that it can be painted into an image.
-bool isOnHiddenWindow(const juce::Component& component);
-
-// For a 16 ms frame timer: true while the component's window cannot be seen,
-// and the timer then ticks every 100 ms only, to notice the window coming
-// back; back at 16 ms as soon as it can be seen.
-bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer);
 
 // A spectrum view: the owner pushes the newest input samples; every 16 ms the
 // newest window of them becomes a decibel spectrum, drawn as a line over a

@@ -23,6 +23,7 @@ bool saveFftPlans(const juce::File& file)
     const auto text = sig::exportPlans();
     if (text.empty() || !file.getParentDirectory().createDirectory())
         return false;
-    // Written aside and moved over, so that a crash never leaves half a file.
+    // A file cut short (a crash, a full disk) fails its checksum at the next
+    // start, and the plans are measured again.
     return file.replaceWithData(text.data(), text.size());
 }

@@ -39,7 +39,6 @@ OrvendaleAudioProcessor::OrvendaleAudioProcessor()
 {
 }
 
-
 OrvendaleAudioProcessor::~OrvendaleAudioProcessor() = default;
 
 const juce::String OrvendaleAudioProcessor::getName() const { return productName; }

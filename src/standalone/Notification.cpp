@@ -1,6 +1,6 @@
 #include "standalone/Notification.h"
 
-#include "editor/Analyzer.h"
+#include "editor/WindowVisibility.h"
 
 #include <algorithm>
 
