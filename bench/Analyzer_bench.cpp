@@ -85,6 +85,27 @@ void BM_AnalyzerWindowFrame(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzerWindowFrame)->Unit(benchmark::kMillisecond);
 
+// The same content on a window (not on the desktop), as the program shows
+// it: the window's paint and the content's, whole each frame.
+void BM_AnalyzerWindowFrameOnWindow(benchmark::State& state)
+{
+    WindowContent window;
+    juce::ResizableWindow frameWindow("Analyzer", juce::Colours::darkgrey, false);
+    frameWindow.setContentNonOwned(&window.content, true);
+    auto& content = window.content;
+    juce::Image image(juce::Image::ARGB, frameWindow.getWidth(), frameWindow.getHeight(), true);
+    FrameClock clock;
+    for (auto _ : state)
+    {
+        content.analyzer->timerCallback();
+        juce::Graphics g(image);
+        frameWindow.paintEntireComponent(g, false);
+    }
+    clock.stop(state);
+    frameWindow.clearContentComponent();
+}
+BENCHMARK(BM_AnalyzerWindowFrameOnWindow)->Unit(benchmark::kMillisecond);
+
 void BM_AnalyzerWindowTickOnly(benchmark::State& state)
 {
     WindowContent window;

@@ -63,7 +63,11 @@ void Analyzer::setDecibelRange(DecibelRange range)
     decibelRange = range;
 }
 
-void Analyzer::setColourFunction(LevelColourFunction function) { colourFunction = std::move(function); }
+void Analyzer::setColourFunction(LevelColourFunction function)
+{
+    colourFunction = std::move(function);
+    pendingAll = true;
+}
 
 void Analyzer::setDrawer(std::unique_ptr<AnalyzerDrawer<float>> newDrawer)
 {
@@ -72,6 +76,38 @@ void Analyzer::setDrawer(std::unique_ptr<AnalyzerDrawer<float>> newDrawer)
     drawer = std::move(newDrawer);
     gridImage = {};
     lineShown = false;
+    invalidateAll();
+}
+
+void Analyzer::setMarker(bool shown, float x, juce::Colour colour)
+{
+    if (shown == markerShown && (! shown || (x == markerX && colour == markerColour)))
+        return;
+    // The 2-pixel line and its anti-aliased edges.
+    const auto column = [this](float at) {
+        return juce::Rectangle<int>(static_cast<int>(std::floor(at)) - 2, 0, 5, getHeight());
+    };
+    if (markerShown)
+        invalidate(column(markerX));
+    markerShown = shown;
+    markerX = x;
+    markerColour = colour;
+    if (shown)
+        invalidate(column(x));
+}
+
+void Analyzer::invalidate(juce::Rectangle<int> area)
+{
+    if (pendingCount < std::size(pendingAreas))
+        pendingAreas[pendingCount++] = area;
+    else
+        pendingAll = true;
+    repaint(area);
+}
+
+void Analyzer::invalidateAll()
+{
+    pendingAll = true;
     repaint();
 }
 
@@ -97,16 +133,21 @@ void Analyzer::timerCallback()
     repaintLine();
 }
 
+SpectrumLine<float> Analyzer::currentLine() const
+{
+    return { static_cast<float>(sampleRate), logFrequencyRange, spectrum, static_cast<size_t>(fftSize / 2),
+             getLocalBounds().toFloat() };
+}
+
 void Analyzer::repaintLine()
 {
-    const SpectrumLine<float> line { static_cast<float>(sampleRate), logFrequencyRange, spectrum,
-                                     static_cast<size_t>(fftSize / 2), getLocalBounds().toFloat() };
+    const auto line = currentLine();
     if (lineTops.empty() || ! lineShown)
     {
         lineShown = ! lineTops.empty();
         if (lineShown)
             drawer->lineExtents(line, decibelRange, { stripWidth, shownTops.data(), shownBottoms.data(), shownTops.size() });
-        repaint();
+        invalidateAll();
         return;
     }
     drawer->lineExtents(line, decibelRange, { stripWidth, lineTops.data(), lineBottoms.data(), lineTops.size() });
@@ -136,10 +177,10 @@ void Analyzer::repaintLine()
         ++count;
     }
     if (count > std::size(strips) || 3 * area >= 2 * all.getWidth() * all.getHeight())
-        repaint(all);
+        invalidate(all);
     else
         for (size_t k = 0; k < count; ++k)
-            repaint(strips[k]);
+            invalidate(strips[k]);
     std::swap(lineTops, shownTops);
     std::swap(lineBottoms, shownBottoms);
 }
@@ -152,6 +193,7 @@ void Analyzer::resized()
     for (auto* v : { &lineTops, &lineBottoms, &shownTops, &shownBottoms })
         v->assign(strips, 0.0f);
     lineShown = false;
+    pendingAll = true;
 }
 
 void Analyzer::paint(juce::Graphics& g)
@@ -161,6 +203,8 @@ void Analyzer::paint(juce::Graphics& g)
         drawLineAndGrid(g);
         return;
     }
+    if (paintKeptFrame(g))
+        return;
     // Opaque, the view is drawn into an image of its own under one plain
     // rectangle, the bounds of what is dirty, and copied out at once: drawn
     // straight into a frame whose dirty region is several rectangles (the
@@ -189,8 +233,93 @@ void Analyzer::paint(juce::Graphics& g)
         g.drawImageTransformed(frameImage, juce::AffineTransform::scale(1.0f / scale));
 }
 
+bool Analyzer::paintKeptFrame(juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || w <= 0 || h <= 0)
+        return false;
+    if (frameImage.isNull() || frameImage.getWidth() != w || frameImage.getHeight() != h)
+    {
+        frameImage = juce::Image(juce::Image::RGB, w, h, false);
+        pendingAll = true;
+    }
+    {
+        // An empty area only asks whether the drawer can.
+        const juce::Image::BitmapData pixels(frameImage, juce::Image::BitmapData::readWrite);
+        if (! drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, pixels, {}))
+            return false;
+    }
+    if (gridImage.isNull())
+    {
+        makeGridImage(g.getCurrentFont());
+        underImage = {};
+    }
+    const auto colour = background();
+    if (underImage.isNull() || underImage.getWidth() != w || underImage.getHeight() != h || colour != underColour)
+    {
+        underImage = juce::Image(juce::Image::RGB, w, h, false);
+        juce::Graphics ug(underImage);
+        ug.fillAll(colour);
+        ug.drawImageAt(gridImage, 0, 0);
+        underColour = colour;
+        pendingAll = true;
+    }
+    if (pendingAll)
+        rebuildFrame(getLocalBounds());
+    else
+        for (size_t k = 0; k < pendingCount; ++k)
+            rebuildFrame(pendingAreas[k].getIntersection(getLocalBounds()));
+    pendingAll = false;
+    pendingCount = 0;
+    g.setOpacity(1.0f);
+    g.drawImageAt(frameImage, 0, 0);
+    return true;
+}
+
+// The grid is half-transparent white like the line: which of the two is
+// blended over the other makes no difference, so the line goes over the
+// composited background and grid. The marker lies under both, so its
+// columns are composited in that order first.
+void Analyzer::rebuildFrame(juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+    {
+        const juce::Image::BitmapData under(underImage, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
+        const auto bytes = static_cast<size_t>(area.getWidth() * frame.pixelStride);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy(frame.getPixelPointer(area.getX(), y), under.getPixelPointer(area.getX(), y), bytes);
+    }
+    if (markerShown)
+    {
+        const auto column = juce::Rectangle<int>(static_cast<int>(std::floor(markerX)) - 2, 0, 5, getHeight())
+                                .getIntersection(area);
+        if (! column.isEmpty())
+        {
+            juce::Graphics fg(frameImage);
+            fg.reduceClipRegion(column);
+            fg.fillAll(underColour);
+            drawMarker(fg);
+            fg.setOpacity(1.0f);
+            fg.drawImageAt(gridImage, 0, 0);
+        }
+    }
+    const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
+    drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, frame, area);
+}
+
+void Analyzer::drawMarker(juce::Graphics& g) const
+{
+    g.setColour(markerColour);
+    g.drawLine(markerX, 0.0f, markerX, static_cast<float>(getHeight()), 2.0f);
+}
+
 void Analyzer::drawLineAndGrid(juce::Graphics& g)
 {
+    if (markerShown)
+        drawMarker(g);
     g.setOpacity(1.0f);
     drawer->drawSpectrum(static_cast<float>(sampleRate), decibelRange, logFrequencyRange, spectrum,
                          static_cast<size_t>(fftSize / 2), colourFunction, getLocalBounds().toFloat(), g);
@@ -202,12 +331,23 @@ void Analyzer::drawGrid(juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
     if (gridImage.isNull())
+        makeGridImage(g.getCurrentFont());
+    g.setColour(juce::Colours::black); // drawn at full opacity
+    const auto clip = g.getClipBounds();
+    for (const auto& tile : gridTiles)
+        if (tile.intersects(clip))
+            g.drawImage(gridImage, tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight(), tile.getX(),
+                        tile.getY(), tile.getWidth(), tile.getHeight());
+}
+
+void Analyzer::makeGridImage(const juce::Font& font)
+{
     {
         // Drawn whole: the drawer sizes the grid from the clip.
         gridImage = juce::Image(juce::Image::ARGB, getWidth(), getHeight(), true);
         {
             juce::Graphics ig(gridImage);
-            ig.setFont(g.getCurrentFont());
+            ig.setFont(font);
             const auto frequencies = makeFrequencyGrid(frequencyRange, { 1, 2, 5 });
             const auto offsets = makeDecibelGrid(decibelRange, 10.0f);
             drawer->drawGrid(frequencies, offsets, logFrequencyRange, decibelRange, ig);
@@ -234,10 +374,4 @@ void Analyzer::drawGrid(juce::Graphics& g)
         used.consolidate();
         gridTiles.assign(used.begin(), used.end());
     }
-    g.setColour(juce::Colours::black); // drawn at full opacity
-    const auto clip = g.getClipBounds();
-    for (const auto& tile : gridTiles)
-        if (tile.intersects(clip))
-            g.drawImage(gridImage, tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight(), tile.getX(),
-                        tile.getY(), tile.getWidth(), tile.getHeight());
 }

@@ -67,9 +67,26 @@ public:
     // colour under the line and grid; otherwise it is transparent.
     std::function<juce::Colour()> background;
 
+    // A vertical 2-pixel line at x behind the spectrum and the grid, or none;
+    // repaints its old and new columns when it moves.
+    void setMarker(bool shown, float x, juce::Colour colour);
+
 private:
     void drawLineAndGrid(juce::Graphics& g);
     void drawGrid(juce::Graphics& g);
+    void makeGridImage(const juce::Font& font);
+    void drawMarker(juce::Graphics& g) const;
+    SpectrumLine<float> currentLine() const;
+
+    // An opaque view whose drawer blends its line into pixels keeps its
+    // frame: background and grid composited once into underImage, and per
+    // paint only the areas repainted since are rebuilt from it. False when
+    // the drawer cannot.
+    bool paintKeptFrame(juce::Graphics& g);
+    void rebuildFrame(juce::Rectangle<int> area);
+    // repaint(area), and the kept frame rebuilt there before it is drawn.
+    void invalidate(juce::Rectangle<int> area);
+    void invalidateAll();
 
     // The ring as the tick reads it, before it becomes `samples`: unchanged
     // input leaves the spectrum and the picture as they are.
@@ -87,6 +104,14 @@ private:
     juce::Image frameImage;
     // The parts of gridImage that hold any of the grid; only they are drawn.
     std::vector<juce::Rectangle<int>> gridTiles;
+    juce::Image underImage;
+    juce::Colour underColour;
+    juce::Rectangle<int> pendingAreas[64];
+    size_t pendingCount = 0;
+    bool pendingAll = true;
+    bool markerShown = false;
+    float markerX = 0.0f;
+    juce::Colour markerColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Analyzer)
 };

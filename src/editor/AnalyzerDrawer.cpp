@@ -261,16 +261,15 @@ void widenBySegment(juce::Point<float> a, juce::Point<float> b, float xc, float&
 } // namespace
 
 template <typename T>
-void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::Colour colour, juce::Graphics& g)
+template <typename Visit>
+void AnalyzerDrawer<T>::forEachSpectrumSpan(const SpectrumLine<T>& line, int firstColumn, int endColumn, Visit&& visit)
 {
     const auto bounds = line.bounds;
     // Four crossings per column, at the centres of its quarters: where they
     // disagree, the span's share of them is its coverage (the anti-aliasing
     // across the column that a stroke has).
-    constexpr int samplesPerColumn = 4;
-    const auto clip = g.getClipBounds();
-    const int first = std::max(clip.getX(), static_cast<int>(std::floor(bounds.getX())) - 1);
-    const int end = std::min(clip.getRight(), static_cast<int>(std::ceil(bounds.getRight())) + 1);
+    const int first = std::max(firstColumn, static_cast<int>(std::floor(bounds.getX())) - 1);
+    const int end = std::min(endColumn, static_cast<int>(std::ceil(bounds.getRight())) + 1);
     if (first >= end)
         return;
     const auto count = static_cast<size_t>(end - first) * samplesPerColumn;
@@ -320,12 +319,82 @@ void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::C
             int covering = 0;
             for (size_t j = base; j < base + samplesPerColumn; ++j)
                 covering += columnTops[j] <= middle && middle <= columnBottoms[j] ? 1 : 0;
-            if (covering == 0)
-                continue;
-            g.setColour(colour.withMultipliedAlpha(static_cast<float>(covering) / samplesPerColumn));
-            g.fillRect(juce::Rectangle<float>(static_cast<float>(c), top, 1.0f, bottom - top));
+            if (covering != 0)
+                visit(c, top, bottom, covering);
         }
     }
+}
+
+template <typename T>
+void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::Colour colour, juce::Graphics& g)
+{
+    const auto clip = g.getClipBounds();
+    forEachSpectrumSpan(line, clip.getX(), clip.getRight(), [&](int c, float top, float bottom, int covering) {
+        g.setColour(colour.withMultipliedAlpha(static_cast<float>(covering) / samplesPerColumn));
+        g.fillRect(juce::Rectangle<float>(static_cast<float>(c), top, 1.0f, bottom - top));
+    });
+}
+
+namespace
+{
+// One column of a float rectangle [top, bottom) blended into opaque pixels
+// as the software renderer fills it: edges in 1/256 pixel, the partly
+// covered end rows at their share, only rows clipTop..clipBottom - 1.
+void blendColumnSpan(const juce::Image::BitmapData& pixels, int x, float top, float bottom, juce::PixelARGB colour,
+                     int clipTop, int clipBottom)
+{
+    const int t = juce::roundToInt(256.0f * top);
+    const int b = juce::roundToInt(256.0f * bottom);
+    const int totalTop = t >> 8;
+    int topAlpha = 0, bottomAlpha = 0, fullTop = 0, fullBottom = 0;
+    if (totalTop == (b >> 8))
+    {
+        topAlpha = b - t;
+        fullTop = fullBottom = totalTop + 1;
+    }
+    else
+    {
+        topAlpha = (t & 255) == 0 ? 0 : 255 - (t & 255);
+        fullTop = (t & 255) == 0 ? totalTop : totalTop + 1;
+        bottomAlpha = b & 255;
+        fullBottom = b >> 8;
+    }
+    const int totalBottom = fullBottom + (bottomAlpha != 0 ? 1 : 0);
+    if (!(totalBottom > clipTop && totalTop < clipBottom))
+        return;
+    const auto pixel = [&](int y) { return reinterpret_cast<juce::PixelRGB*>(pixels.getPixelPointer(x, y)); };
+    if (topAlpha != 0 && totalTop >= clipTop)
+        pixel(totalTop)->blend(colour, static_cast<juce::uint32>(topAlpha));
+    const bool opaque = colour.getAlpha() >= 0xff;
+    for (int y = std::max(clipTop, fullTop), y2 = std::min(fullBottom, clipBottom); y < y2; ++y)
+        if (opaque)
+            pixel(y)->set(colour);
+        else
+            pixel(y)->blend(colour);
+    if (bottomAlpha != 0 && fullBottom < clipBottom)
+        pixel(fullBottom)->blend(colour, static_cast<juce::uint32>(bottomAlpha));
+}
+} // namespace
+
+template <typename T>
+bool AnalyzerDrawer<T>::blendSpectrum(const SpectrumLine<T>& line,
+                                      DecibelRange decibelRange,
+                                      const LevelColourFunction& colourFunction,
+                                      const juce::Image::BitmapData& pixels,
+                                      juce::Rectangle<int> area)
+{
+    if (pixels.pixelFormat != juce::Image::RGB)
+        return false;
+    const auto colour = fullLevelColour(colourFunction);
+    std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
+    for (int k = 1; k <= samplesPerColumn; ++k)
+        shares[static_cast<size_t>(k)] = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
+    forEachSpectrumSpan(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min), area.getX(), area.getRight(),
+                        [&](int c, float top, float bottom, int covering) {
+                            blendColumnSpan(pixels, c, top, bottom, shares[static_cast<size_t>(covering)],
+                                            area.getY(), area.getBottom());
+                        });
+    return true;
 }
 
 template <typename T>

@@ -100,6 +100,16 @@ public:
     // own scale is the drawer's; the one given is ignored).
     virtual void lineExtents(const SpectrumLine<T>& line, DecibelRange decibelRange, LineStrips strips);
 
+    // The line drawSpectrum draws (its own scale, as for lineExtents), blended
+    // straight into the opaque RGB pixels of area, which are what lies under
+    // it: the same pixels drawSpectrum gives. False, with nothing written,
+    // for a drawer that draws only through a Graphics.
+    virtual bool blendSpectrum(const SpectrumLine<T>& line,
+                               DecibelRange decibelRange,
+                               const LevelColourFunction& colourFunction,
+                               const juce::Image::BitmapData& pixels,
+                               juce::Rectangle<int> area);
+
 protected:
     // lineExtents for a line drawn on the given line's scale.
     static void pointExtents(const SpectrumLine<T>& line, LineStrips strips);
@@ -115,6 +125,13 @@ protected:
     // verticals inside the column (round instead of mitered joints): no
     // edge table of a long outline, the cost of a stroke.
     void fillSpectrumColumns(const SpectrumLine<T>& line, juce::Colour colour, juce::Graphics& g);
+
+    // The spans fillSpectrumColumns fills in columns firstColumn..endColumn - 1:
+    // visit(column, top, bottom, covering), covering of samplesPerColumn.
+    template <typename Visit>
+    void forEachSpectrumSpan(const SpectrumLine<T>& line, int firstColumn, int endColumn, Visit&& visit);
+
+    static constexpr int samplesPerColumn = 4;
 
     // The kept points of the spectrum line, in order (see makeSpectrumPath).
     template <typename Visit>

@@ -54,12 +54,28 @@ AnalyzerWindow::ContentComponent::ContentComponent(OrvendaleAudioProcessor& p) :
     analyzer->startTimer(16);
     analyzer->setDecibelRange({ -100.0f, 0.0f });
     analyzer->beforeTick = [this] { followEngine(); };
+    analyzer->background = [this] {
+        const auto* window = findParentComponentOfClass<juce::ResizableWindow>();
+        return window != nullptr ? window->getBackgroundColour()
+                                 : getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
+    };
     addAndMakeVisible(*analyzer);
 }
 
 AnalyzerWindow::ContentComponent::~ContentComponent() { analyzer.reset(); }
 
-void AnalyzerWindow::ContentComponent::resized() { analyzer->setBounds(getLocalBounds()); }
+// On a window the view paints the window's background under its line
+// itself, so nothing under it paints; alone it is transparent.
+void AnalyzerWindow::ContentComponent::parentHierarchyChanged()
+{
+    analyzer->setOpaque(findParentComponentOfClass<juce::ResizableWindow>() != nullptr);
+}
+
+void AnalyzerWindow::ContentComponent::resized()
+{
+    analyzer->setBounds(getLocalBounds());
+    updateF0Line();
+}
 
 bool AnalyzerWindow::ContentComponent::f0LineX(float f0, FrequencyRange logFrequencyRange, int width, float& x)
 {
@@ -91,28 +107,14 @@ void AnalyzerWindow::ContentComponent::pushSamples()
 void AnalyzerWindow::ContentComponent::followEngine()
 {
     pushSamples();
-    float x = 0.0f;
-    const bool shown = currentF0LineX(x);
-    if (following && shown == lineShown && (! shown || x == lineX))
-        return;
-    // The 2-pixel line and its anti-aliased edges.
-    const auto column = [this](float at) { return juce::Rectangle<int>(static_cast<int>(std::floor(at)) - 2, 0, 5, getHeight()); };
-    if (following && lineShown)
-        repaint(column(lineX));
-    if (shown)
-        repaint(column(x));
-    following = true;
-    lineShown = shown;
-    lineX = x;
+    updateF0Line();
 }
 
-void AnalyzerWindow::ContentComponent::paint(juce::Graphics& g)
+void AnalyzerWindow::ContentComponent::updateF0Line()
 {
-    float x = lineX;
-    if (following ? lineShown : currentF0LineX(x))
-    {
-        g.setColour(getLookAndFeel().findColour(juce::Slider::thumbColourId));
-        g.drawLine(x, 0.0f, x, static_cast<float>(getHeight()), 2.0f);
-    }
-    pushSamples();
+    float x = 0.0f;
+    const bool shown = currentF0LineX(x);
+    analyzer->setMarker(shown, x, getLookAndFeel().findColour(juce::Slider::thumbColourId));
 }
+
+void AnalyzerWindow::ContentComponent::paint(juce::Graphics&) { pushSamples(); }

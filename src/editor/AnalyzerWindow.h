@@ -23,13 +23,14 @@ public:
 
         void paint(juce::Graphics& g) override;
         void resized() override;
+        void parentHierarchyChanged() override;
 
         // x of the f0 line in a content of the given width; false for an f0
         // that has no place on the axis (0, negative, not a number).
         static bool f0LineX(float f0, FrequencyRange logFrequencyRange, int width, float& x);
 
-        // Every analyzer tick: feeds the analyzer and, when the f0 line moved,
-        // repaints its old and new columns only.
+        // Every analyzer tick: feeds the analyzer and moves the f0 line, which
+        // the analyzer draws behind its spectrum.
         void followEngine();
 
         OrvendaleAudioProcessor& processor;
@@ -37,14 +38,8 @@ public:
 
     private:
         void pushSamples();
+        void updateF0Line();
         bool currentF0LineX(float& x) const;
-
-        // Where the ticks put the line; paint draws it there, so that what
-        // is drawn matches what was repainted. Before the first tick paint
-        // reads the engine itself.
-        bool following = false;
-        bool lineShown = false;
-        float lineX = 0.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ContentComponent)
     };

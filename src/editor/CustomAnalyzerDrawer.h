@@ -30,6 +30,13 @@ public:
 
     void lineExtents(const SpectrumLine<float>& line, DecibelRange decibelRange, LineStrips strips) override;
 
+    // Its gradient stroke is drawn through a Graphics only.
+    bool blendSpectrum(const SpectrumLine<float>&, DecibelRange, const LevelColourFunction&,
+                       const juce::Image::BitmapData&, juce::Rectangle<int>) override
+    {
+        return false;
+    }
+
     struct Band
     {
         size_t lowBin;

@@ -88,6 +88,63 @@ TEST(AnalyzerWindowContent, DrawsTheF0LineBehindTheSpectrum)
     EXPECT_GT(whiteInColumn, 0);
 }
 
+// The content on a window, as the program shows it, ticked by hand.
+struct ContentOnWindow
+{
+    explicit ContentOnWindow(OrvendaleAudioProcessor& processor) : content(processor)
+    {
+        content.setBounds(0, 0, 640, 480);
+        content.analyzer->stopTimer();
+        window.setContentNonOwned(&content, true);
+    }
+    ~ContentOnWindow() { window.clearContentComponent(); }
+
+    juce::Image paint()
+    {
+        juce::Image image(juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+        juce::Graphics g(image);
+        window.paintEntireComponent(g, false);
+        return image;
+    }
+
+    juce::ResizableWindow window { "Analyzer", juce::Colour(0xFF323E44u), false };
+    AnalyzerWindow::ContentComponent content;
+};
+
+// On a window the view keeps its frame and redraws only where the line or
+// the f0 line moved: after both moved it shows what a view drawn from
+// scratch shows.
+TEST(AnalyzerWindowContent, AKeptFrameShowsWhatAFreshFrameShows)
+{
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    const auto feed = [&](double frequency, float f0) {
+        processor.engine->f0 = f0;
+        const auto x = analyzertest::sine(frequency, 48000.0, 2048, 0.1f);
+        processor.analyzerRing->write(x.data(), x.size());
+    };
+
+    ContentOnWindow kept(processor);
+    EXPECT_TRUE(kept.content.analyzer->isOpaque());
+    feed(300.0, 150.0f);
+    kept.content.analyzer->timerCallback();
+    kept.paint();
+    feed(1000.0, 400.0f);
+    kept.content.analyzer->timerCallback();
+    const auto shown = kept.paint();
+
+    ContentOnWindow fresh(processor);
+    fresh.content.analyzer->timerCallback();
+    const auto expected = fresh.paint();
+    int differing = 0;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(analyzertest::countBright(shown, 240), 100) << "no spectrum line";
+}
+
 struct AnalyzerWindowOnScreen : testing::Test
 {
     void SetUp() override
