@@ -141,4 +141,29 @@ void BM_MiniAnalyzerFrame(benchmark::State& state)
     clock.stop(state);
 }
 BENCHMARK(BM_MiniAnalyzerFrame)->Unit(benchmark::kMillisecond);
+
+// The same inside a parent, as in the editor (where it is opaque).
+void BM_MiniAnalyzerFrameInEditor(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VoicedProcessor voiced;
+    juce::Component parent;
+    parent.setBounds(0, 0, 439, 181);
+    MiniAnalyzer mini(voiced.processor);
+    parent.addAndMakeVisible(mini);
+    mini.stopTimer();
+    mini.analyzer->stopTimer();
+    mini.setBounds(0, 0, 439, 181);
+    juce::Image image(juce::Image::ARGB, 439, 181, true);
+    FrameClock clock;
+    for (auto _ : state)
+    {
+        mini.timerCallback();
+        mini.analyzer->timerCallback();
+        juce::Graphics g(image);
+        parent.paintEntireComponent(g, false);
+    }
+    clock.stop(state);
+}
+BENCHMARK(BM_MiniAnalyzerFrameInEditor)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -244,16 +244,16 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
         frameImage = juce::Image(juce::Image::RGB, w, h, false);
         pendingAll = true;
     }
-    {
-        // An empty area only asks whether the drawer can.
-        const juce::Image::BitmapData pixels(frameImage, juce::Image::BitmapData::readWrite);
-        if (! drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, pixels, {}))
-            return false;
-    }
     if (gridImage.isNull())
     {
         makeGridImage(g.getCurrentFont());
         underImage = {};
+    }
+    {
+        const juce::Image::BitmapData pixels(frameImage, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
+        if (! drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, { pixels, grid, underColour }, nullptr, 0))
+            return false;
     }
     const auto colour = background();
     if (underImage.isNull() || underImage.getWidth() != w || underImage.getHeight() != h || colour != underColour)
@@ -266,10 +266,16 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
         pendingAll = true;
     }
     if (pendingAll)
-        rebuildFrame(getLocalBounds());
+    {
+        const auto all = getLocalBounds();
+        rebuildFrame(&all, 1);
+    }
     else
+    {
         for (size_t k = 0; k < pendingCount; ++k)
-            rebuildFrame(pendingAreas[k].getIntersection(getLocalBounds()));
+            pendingAreas[k] = pendingAreas[k].getIntersection(getLocalBounds());
+        rebuildFrame(pendingAreas, pendingCount);
+    }
     pendingAll = false;
     pendingCount = 0;
     g.setOpacity(1.0f);
@@ -277,29 +283,32 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
     return true;
 }
 
-// The grid is half-transparent white like the line: which of the two is
-// blended over the other makes no difference, so the line goes over the
-// composited background and grid. The marker lies under both, so its
-// columns are composited in that order first.
-void Analyzer::rebuildFrame(juce::Rectangle<int> area)
+// The line is blended over the composited background and grid (the drawer
+// puts the grid back over it where the order matters); the marker lies
+// under both, so its columns are composited in that order first.
+void Analyzer::rebuildFrame(const juce::Rectangle<int>* areas, size_t count)
 {
-    if (area.isEmpty())
-        return;
     {
         const juce::Image::BitmapData under(underImage, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
-        const auto bytes = static_cast<size_t>(area.getWidth() * frame.pixelStride);
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            std::memcpy(frame.getPixelPointer(area.getX(), y), under.getPixelPointer(area.getX(), y), bytes);
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto& area = areas[k];
+            const auto bytes = static_cast<size_t>(area.getWidth() * frame.pixelStride);
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                std::memcpy(frame.getPixelPointer(area.getX(), y), under.getPixelPointer(area.getX(), y), bytes);
+        }
     }
     if (markerShown)
     {
-        const auto column = juce::Rectangle<int>(static_cast<int>(std::floor(markerX)) - 2, 0, 5, getHeight())
-                                .getIntersection(area);
-        if (! column.isEmpty())
+        const auto column = juce::Rectangle<int>(static_cast<int>(std::floor(markerX)) - 2, 0, 5, getHeight());
+        juce::RectangleList<int> covered;
+        for (size_t k = 0; k < count; ++k)
+            covered.add(column.getIntersection(areas[k])); // kept disjoint: each pixel drawn once
+        if (! covered.isEmpty())
         {
             juce::Graphics fg(frameImage);
-            fg.reduceClipRegion(column);
+            fg.reduceClipRegion(covered);
             fg.fillAll(underColour);
             drawMarker(fg);
             fg.setOpacity(1.0f);
@@ -307,7 +316,8 @@ void Analyzer::rebuildFrame(juce::Rectangle<int> area)
         }
     }
     const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
-    drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, frame, area);
+    const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
+    drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, { frame, grid, underColour }, areas, count);
 }
 
 void Analyzer::drawMarker(juce::Graphics& g) const

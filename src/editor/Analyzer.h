@@ -83,7 +83,7 @@ private:
     // paint only the areas repainted since are rebuilt from it. False when
     // the drawer cannot.
     bool paintKeptFrame(juce::Graphics& g);
-    void rebuildFrame(juce::Rectangle<int> area);
+    void rebuildFrame(const juce::Rectangle<int>* areas, size_t count);
     // repaint(area), and the kept frame rebuilt there before it is drawn.
     void invalidate(juce::Rectangle<int> area);
     void invalidateAll();

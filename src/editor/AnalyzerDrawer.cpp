@@ -337,11 +337,14 @@ void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::C
 
 namespace
 {
-// One column of a float rectangle [top, bottom) blended into opaque pixels
-// as the software renderer fills it: edges in 1/256 pixel, the partly
-// covered end rows at their share, only rows clipTop..clipBottom - 1.
-void blendColumnSpan(const juce::Image::BitmapData& pixels, int x, float top, float bottom, juce::PixelARGB colour,
-                     int clipTop, int clipBottom)
+// One column of a float rectangle [top, bottom) blended into the frame's
+// rows clipTop..clipBottom - 1 as the software renderer fills it before the
+// grid is drawn: edges in 1/256 pixel, the partly covered end rows at their
+// share. Where the grid has pixels and the colour is not the grid's white
+// (white over white gives the same in either order), the pixel is made
+// again from the ground: line first, then grid.
+void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::PixelARGB colour, int clipTop,
+                     int clipBottom)
 {
     const int t = juce::roundToInt(256.0f * top);
     const int b = juce::roundToInt(256.0f * bottom);
@@ -362,38 +365,95 @@ void blendColumnSpan(const juce::Image::BitmapData& pixels, int x, float top, fl
     const int totalBottom = fullBottom + (bottomAlpha != 0 ? 1 : 0);
     if (!(totalBottom > clipTop && totalTop < clipBottom))
         return;
-    const auto pixel = [&](int y) { return reinterpret_cast<juce::PixelRGB*>(pixels.getPixelPointer(x, y)); };
+    const auto a = colour.getAlpha();
+    const bool white = colour.getRed() == a && colour.getGreen() == a && colour.getBlue() == a;
+    juce::PixelRGB ground;
+    ground.set(frame.ground.getPixelARGB());
+    const auto blend = [&](int y, juce::uint32 alpha) {
+        auto* pixel = reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y));
+        const auto* grid = reinterpret_cast<const juce::PixelARGB*>(frame.grid.getPixelPointer(x, y));
+        if (white || grid->getAlpha() == 0)
+        {
+            pixel->blend(colour, alpha);
+            return;
+        }
+        juce::PixelRGB p = ground;
+        p.blend(colour, alpha);
+        p.blend(*grid);
+        *pixel = p;
+    };
     if (topAlpha != 0 && totalTop >= clipTop)
-        pixel(totalTop)->blend(colour, static_cast<juce::uint32>(topAlpha));
-    const bool opaque = colour.getAlpha() >= 0xff;
+        blend(totalTop, static_cast<juce::uint32>(topAlpha));
     for (int y = std::max(clipTop, fullTop), y2 = std::min(fullBottom, clipBottom); y < y2; ++y)
-        if (opaque)
-            pixel(y)->set(colour);
-        else
-            pixel(y)->blend(colour);
+        blend(y, 256); // blend at 256 is blend(colour), which for an opaque colour is set(colour)
     if (bottomAlpha != 0 && fullBottom < clipBottom)
-        pixel(fullBottom)->blend(colour, static_cast<juce::uint32>(bottomAlpha));
+        blend(fullBottom, static_cast<juce::uint32>(bottomAlpha));
 }
 } // namespace
+
+template <typename T>
+void AnalyzerDrawer<T>::blendSpans(const SpectrumLine<T>& line, FramePixels frame, const juce::Rectangle<int>* areas,
+                                   size_t areaCount, const std::function<juce::Colour(int)>& colourOf)
+{
+    if (areaCount == 0)
+        return;
+    juce::Rectangle<int> all = areas[0];
+    for (size_t k = 1; k < areaCount; ++k)
+        all = all.getUnion(areas[k]);
+    // Per column: the colour's shades and the rows the areas hold there,
+    // overlapping ones joined.
+    int column = std::numeric_limits<int>::min();
+    std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
+    constexpr size_t mostRuns = 64;
+    std::array<juce::Range<int>, mostRuns> runs {};
+    size_t runCount = 0;
+    const auto startColumn = [&](int c) {
+        const auto colour = colourOf(c);
+        for (int k = 1; k <= samplesPerColumn; ++k)
+            shares[static_cast<size_t>(k)]
+                = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
+        runCount = 0;
+        for (size_t k = 0; k < areaCount; ++k)
+        {
+            const auto& a = areas[k];
+            if (a.getX() > c || c >= a.getRight() || a.isEmpty())
+                continue;
+            auto run = juce::Range<int>(a.getY(), a.getBottom());
+            // Joined with every run it touches; the others stay.
+            size_t kept = 0;
+            for (size_t r = 0; r < runCount; ++r)
+                if (runs[r].getEnd() >= run.getStart() && run.getEnd() >= runs[r].getStart())
+                    run = run.getUnionWith(runs[r]);
+                else
+                    runs[kept++] = runs[r];
+            runCount = kept;
+            if (runCount < mostRuns)
+                runs[runCount++] = run;
+        }
+        column = c;
+    };
+    forEachSpectrumSpan(line, all.getX(), all.getRight(), [&](int c, float top, float bottom, int covering) {
+        if (c != column)
+            startColumn(c);
+        for (size_t r = 0; r < runCount; ++r)
+            blendColumnSpan(frame, c, top, bottom, shares[static_cast<size_t>(covering)], runs[r].getStart(),
+                            runs[r].getEnd());
+    });
+}
 
 template <typename T>
 bool AnalyzerDrawer<T>::blendSpectrum(const SpectrumLine<T>& line,
                                       DecibelRange decibelRange,
                                       const LevelColourFunction& colourFunction,
-                                      const juce::Image::BitmapData& pixels,
-                                      juce::Rectangle<int> area)
+                                      FramePixels frame,
+                                      const juce::Rectangle<int>* areas,
+                                      size_t areaCount)
 {
-    if (pixels.pixelFormat != juce::Image::RGB)
+    if (frame.pixels.pixelFormat != juce::Image::RGB || frame.grid.pixelFormat != juce::Image::ARGB)
         return false;
     const auto colour = fullLevelColour(colourFunction);
-    std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
-    for (int k = 1; k <= samplesPerColumn; ++k)
-        shares[static_cast<size_t>(k)] = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
-    forEachSpectrumSpan(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min), area.getX(), area.getRight(),
-                        [&](int c, float top, float bottom, int covering) {
-                            blendColumnSpan(pixels, c, top, bottom, shares[static_cast<size_t>(covering)],
-                                            area.getY(), area.getBottom());
-                        });
+    blendSpans(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min), frame, areas, areaCount,
+               [colour](int) { return colour; });
     return true;
 }
 

@@ -72,6 +72,16 @@ struct LineStrips
     size_t count;
 };
 
+// Opaque RGB pixels that hold what lies under a line: the background colour
+// `ground` with the grid (`grid`, ARGB of the same size, alone) composited
+// over it.
+struct FramePixels
+{
+    const juce::Image::BitmapData& pixels;
+    const juce::Image::BitmapData& grid;
+    juce::Colour ground;
+};
+
 // How a spectrum view draws its line and its grid; replaceable per view.
 template <typename T>
 class AnalyzerDrawer
@@ -101,14 +111,16 @@ public:
     virtual void lineExtents(const SpectrumLine<T>& line, DecibelRange decibelRange, LineStrips strips);
 
     // The line drawSpectrum draws (its own scale, as for lineExtents), blended
-    // straight into the opaque RGB pixels of area, which are what lies under
-    // it: the same pixels drawSpectrum gives. False, with nothing written,
-    // for a drawer that draws only through a Graphics.
+    // straight into the frame inside the given areas (they may overlap),
+    // under the grid: the pixels that drawSpectrum and then drawGrid give.
+    // False, with nothing written, for a drawer that draws only through a
+    // Graphics (no areas only ask).
     virtual bool blendSpectrum(const SpectrumLine<T>& line,
                                DecibelRange decibelRange,
                                const LevelColourFunction& colourFunction,
-                               const juce::Image::BitmapData& pixels,
-                               juce::Rectangle<int> area);
+                               FramePixels frame,
+                               const juce::Rectangle<int>* areas,
+                               size_t areaCount);
 
 protected:
     // lineExtents for a line drawn on the given line's scale.
@@ -132,6 +144,12 @@ protected:
     void forEachSpectrumSpan(const SpectrumLine<T>& line, int firstColumn, int endColumn, Visit&& visit);
 
     static constexpr int samplesPerColumn = 4;
+
+    // The spans of a line on its own scale blended into the areas of the
+    // frame, each pixel once, those of a column in colourOf(column) (the
+    // colour at full coverage).
+    void blendSpans(const SpectrumLine<T>& line, FramePixels frame, const juce::Rectangle<int>* areas,
+                    size_t areaCount, const std::function<juce::Colour(int)>& colourOf);
 
     // The kept points of the spectrum line, in order (see makeSpectrumPath).
     template <typename Visit>

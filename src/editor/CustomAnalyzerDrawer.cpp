@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -65,13 +66,42 @@ void CustomAnalyzerDrawer::drawSpectrum(float sampleRate,
                                         juce::Graphics& g)
 {
     const auto path = makeSpectrumPath(scaledToBand({ sampleRate, logFrequencyRange, spectrum, binCount, bounds }));
+    g.setGradientFill(lineGradient(colourFunction, bounds));
+    g.strokePath(path, lineStroke());
+}
 
+juce::ColourGradient CustomAnalyzerDrawer::lineGradient(const LevelColourFunction& colourFunction,
+                                                        juce::Rectangle<float> bounds) const
+{
     const juce::Colour edge = fullLevelColour(colourFunction);
     juce::ColourGradient gradient(edge, bounds.getX(), 0.0f, edge, bounds.getRight(), 0.0f, false);
     gradient.addColour(fadeWidth * 0.5f, juce::Colour(0xFFFFFFFFu));
     gradient.addColour(1.0f - fadeWidth * 0.5f, juce::Colour(0xFFFFFFFFu));
-    g.setGradientFill(gradient);
-    g.strokePath(path, lineStroke());
+    return gradient;
+}
+
+bool CustomAnalyzerDrawer::blendSpectrum(const SpectrumLine<float>& line, DecibelRange,
+                                         const LevelColourFunction& colourFunction, FramePixels frame,
+                                         const juce::Rectangle<int>* areas, size_t areaCount)
+{
+    if (frame.pixels.pixelFormat != juce::Image::RGB || frame.grid.pixelFormat != juce::Image::ARGB)
+        return false;
+    if (areaCount == 0)
+        return true;
+    // The colours the renderer's horizontal gradient gives a pixel column:
+    // its lookup table, indexed in 12-bit fixed point.
+    const auto gradient = lineGradient(colourFunction, line.bounds);
+    juce::HeapBlock<juce::PixelARGB> table;
+    const int last = gradient.createLookupTable({}, table) - 1;
+    constexpr int scaleBits = 12;
+    const double span = static_cast<double>(gradient.point2.x - gradient.point1.x);
+    const int scale = juce::roundToInt(static_cast<double>(static_cast<std::int64_t>(last) << scaleBits) / span);
+    const int start = juce::roundToInt(gradient.point1.x * static_cast<float>(scale));
+    blendSpans(scaledToBand(line), frame, areas, areaCount, [&](int column) {
+        const auto pixel = table[juce::jlimit(0, last, (column * scale - start) >> scaleBits)];
+        return juce::Colour(pixel.getUnpremultiplied());
+    });
+    return true;
 }
 
 void CustomAnalyzerDrawer::drawGrid(const std::vector<float>& frequencies,

@@ -30,12 +30,10 @@ public:
 
     void lineExtents(const SpectrumLine<float>& line, DecibelRange decibelRange, LineStrips strips) override;
 
-    // Its gradient stroke is drawn through a Graphics only.
-    bool blendSpectrum(const SpectrumLine<float>&, DecibelRange, const LevelColourFunction&,
-                       const juce::Image::BitmapData&, juce::Rectangle<int>) override
-    {
-        return false;
-    }
+    // The line as spans, each column in the colour the stroke's gradient has there.
+    bool blendSpectrum(const SpectrumLine<float>& line, DecibelRange decibelRange,
+                       const LevelColourFunction& colourFunction, FramePixels frame,
+                       const juce::Rectangle<int>* areas, size_t areaCount) override;
 
     struct Band
     {
@@ -50,6 +48,10 @@ public:
     // The quietest and loudest level of the band span the height.
     // The line on that scale.
     static SpectrumLine<float> scaledToBand(const SpectrumLine<float>& line);
+
+    // The line's colour across bounds: the full level's colour at both
+    // ends, white between the fades.
+    juce::ColourGradient lineGradient(const LevelColourFunction& colourFunction, juce::Rectangle<float> bounds) const;
 
     // Share of the line's width over which it fades, half at each end.
     float fadeWidth;

@@ -210,6 +210,56 @@ TEST_F(MiniAnalyzerView, VoicedInputIsStretchedToTheFullHeight)
     EXPECT_LE(top, 2) << "the 200 Hz peak does not reach the top edge";
 }
 
+// Inside the editor the view keeps its frame and redraws only where the
+// line moved: after it moved it shows what a view drawn from scratch shows,
+// the faded ends under the grid included, and nothing of what lies under it.
+TEST(MiniAnalyzerInTheEditor, AKeptFrameShowsWhatAFreshFrameShows)
+{
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    struct InParent
+    {
+        explicit InParent(OrvendaleAudioProcessor& p) : mini(p)
+        {
+            parent.setBounds(0, 0, 439, 181);
+            parent.addAndMakeVisible(mini);
+            mini.stopTimer();
+            mini.analyzer->stopTimer();
+            mini.setBounds(0, 0, 439, 181);
+        }
+        juce::Image frame()
+        {
+            mini.timerCallback();
+            mini.analyzer->timerCallback();
+            return analyzertest::paintOver(parent, juce::Colours::red);
+        }
+        juce::Component parent;
+        MiniAnalyzer mini;
+    };
+    const auto feed = [&](double frequency) {
+        const auto x = analyzertest::sine(frequency, 48000.0, 2048, 0.1f);
+        processor.analyzerRing->write(x.data(), x.size());
+    };
+
+    InParent kept(processor);
+    EXPECT_TRUE(kept.mini.analyzer->isOpaque());
+    feed(120.0);
+    kept.frame();
+    feed(400.0);
+    const auto shown = kept.frame();
+    InParent fresh(processor);
+    const auto expected = fresh.frame();
+    int differing = 0;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(analyzertest::countBright(shown, 240), 100) << "no line";
+    EXPECT_EQ(shown.getPixelAt(5, 5), kept.mini.getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId))
+        << "the view paints the editor's background";
+}
+
 TEST(MiniAnalyzerRebuild, FollowsTheEngineAndLeavesNoListenerBehind)
 {
     OrvendaleAudioProcessor processor;
