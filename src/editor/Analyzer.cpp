@@ -265,21 +265,33 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
         underColour = colour;
         pendingAll = true;
     }
+    juce::Rectangle<int> rebuilt[std::size(pendingAreas)];
+    size_t count = 0;
     if (pendingAll)
-    {
-        const auto all = getLocalBounds();
-        rebuildFrame(&all, 1);
-    }
+        rebuilt[count++] = getLocalBounds();
     else
-    {
         for (size_t k = 0; k < pendingCount; ++k)
-            pendingAreas[k] = pendingAreas[k].getIntersection(getLocalBounds());
-        rebuildFrame(pendingAreas, pendingCount);
-    }
+            rebuilt[count++] = pendingAreas[k].getIntersection(getLocalBounds());
+    rebuildFrame(rebuilt, count);
     pendingAll = false;
     pendingCount = 0;
+
+    // The frame is copied out area by area: one image drawn under a clip of
+    // many rectangles is first cut to their outline, row by row. Whatever
+    // else is dirty (another component's repaint across the view) comes last.
+    const juce::Graphics::ScopedSaveState state(g);
     g.setOpacity(1.0f);
-    g.drawImageAt(frameImage, 0, 0);
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto& area = rebuilt[k];
+        if (area.isEmpty() || ! g.clipRegionIntersects(area))
+            continue;
+        g.drawImageAt(frameImage.getClippedImage(area), area.getX(), area.getY());
+        g.excludeClipRegion(area);
+    }
+    const auto rest = g.getClipBounds().getIntersection(getLocalBounds());
+    if (! g.isClipEmpty() && ! rest.isEmpty())
+        g.drawImageAt(frameImage.getClippedImage(rest), rest.getX(), rest.getY());
     return true;
 }
 
