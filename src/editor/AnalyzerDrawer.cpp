@@ -230,34 +230,49 @@ juce::Path AnalyzerDrawer<T>::makeSpectrumPath(const SpectrumLine<T>& line)
 
 namespace
 {
-// Where a line of width 2 through a segment crosses the vertical through xc:
-// the lowest and the highest y of the segment's points within one pixel of xc,
-// each widened by the half-chord of a radius-1 disc around it.
-void widenBySegment(juce::Point<float> a, juce::Point<float> b, float xc, float& top, float& bottom)
+// A segment of the line with what every vertical near it needs.
+struct WideSegment
 {
-    const float u = std::max(a.x, xc - 1.0f);
-    const float v = std::min(b.x, xc + 1.0f);
-    if (u > v)
-        return;
-    const auto halfChord = [xc](float x) { return std::sqrt(std::max(0.0f, 1.0f - (x - xc) * (x - xc))); };
-    if (b.x - a.x < 1.0e-6f)
+    WideSegment(juce::Point<float> a_, juce::Point<float> b_) : a(a_), b(b_), flat(b_.x - a_.x < 1.0e-6f)
     {
-        const float h = halfChord(a.x);
-        top = std::min(top, std::min(a.y, b.y) - h);
-        bottom = std::max(bottom, std::max(a.y, b.y) + h);
-        return;
+        if (flat)
+            return;
+        slope = (b.y - a.y) / (b.x - a.x);
+        // The extremes of y -+ h lie where the disc's edge has the segment's slope.
+        reach = slope / std::sqrt(1.0f + slope * slope);
     }
-    const float slope = (b.y - a.y) / (b.x - a.x);
-    const auto y = [&](float x) { return a.y + slope * (x - a.x); };
-    // The extremes of y -+ h lie where the disc's edge has the segment's slope.
-    const float reach = slope / std::sqrt(1.0f + slope * slope);
-    const auto extreme = [&](float at, float sign) {
-        const float x = std::clamp(at, u, v);
-        return y(x) + sign * halfChord(x);
-    };
-    top = std::min(top, std::min({ extreme(xc - reach, -1.0f), extreme(u, -1.0f), extreme(v, -1.0f) }));
-    bottom = std::max(bottom, std::max({ extreme(xc + reach, 1.0f), extreme(u, 1.0f), extreme(v, 1.0f) }));
-}
+
+    // Where a line of width 2 through the segment crosses the vertical
+    // through xc: the lowest and the highest y of the segment's points within
+    // one pixel of xc, each widened by the half-chord of a radius-1 disc around it.
+    void widen(float xc, float& top, float& bottom) const
+    {
+        const float u = std::max(a.x, xc - 1.0f);
+        const float v = std::min(b.x, xc + 1.0f);
+        if (u > v)
+            return;
+        const auto halfChord = [xc](float x) { return std::sqrt(std::max(0.0f, 1.0f - (x - xc) * (x - xc))); };
+        if (flat)
+        {
+            const float h = halfChord(a.x);
+            top = std::min(top, std::min(a.y, b.y) - h);
+            bottom = std::max(bottom, std::max(a.y, b.y) + h);
+            return;
+        }
+        const auto y = [&](float x) { return a.y + slope * (x - a.x); };
+        const auto extreme = [&](float at, float sign) {
+            const float x = std::clamp(at, u, v);
+            return y(x) + sign * halfChord(x);
+        };
+        const float yu = y(u), hu = halfChord(u), yv = y(v), hv = halfChord(v);
+        top = std::min(top, std::min({ extreme(xc - reach, -1.0f), yu - hu, yv - hv }));
+        bottom = std::max(bottom, std::max({ extreme(xc + reach, 1.0f), yu + hu, yv + hv }));
+    }
+
+    juce::Point<float> a, b;
+    bool flat;
+    float slope = 0.0f, reach = 0.0f;
+};
 } // namespace
 
 template <typename T>
@@ -280,12 +295,15 @@ void AnalyzerDrawer<T>::forEachSpectrumSpan(const SpectrumLine<T>& line, int fir
     const auto addSegment = [&](juce::Point<float> a, juce::Point<float> b) {
         const int from = std::max(first, static_cast<int>(std::floor(a.x - 1.0f)));
         const int to = std::min(end - 1, static_cast<int>(std::floor(b.x + 1.0f)));
+        if (from > to)
+            return;
+        const WideSegment segment(a, b);
         for (int c = from; c <= to; ++c)
             for (int j = 0; j < samplesPerColumn; ++j)
             {
                 const auto k = static_cast<size_t>(c - first) * samplesPerColumn + static_cast<size_t>(j);
                 const float xc = static_cast<float>(c) + (static_cast<float>(j) + 0.5f) / samplesPerColumn;
-                widenBySegment(a, b, xc, columnTops[k], columnBottoms[k]);
+                segment.widen(xc, columnTops[k], columnBottoms[k]);
             }
     };
     forEachSpectrumPoint(line, [&](juce::Point<float> point) {
@@ -343,8 +361,8 @@ namespace
 // share. Where the grid has pixels and the colour is not the grid's white
 // (white over white gives the same in either order), the pixel is made
 // again from the ground: line first, then grid.
-void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::PixelARGB colour, int clipTop,
-                     int clipBottom)
+void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::PixelARGB colour, bool white,
+                     int clipTop, int clipBottom)
 {
     const int t = juce::roundToInt(256.0f * top);
     const int b = juce::roundToInt(256.0f * bottom);
@@ -365,8 +383,6 @@ void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::Pi
     const int totalBottom = fullBottom + (bottomAlpha != 0 ? 1 : 0);
     if (!(totalBottom > clipTop && totalTop < clipBottom))
         return;
-    const auto a = colour.getAlpha();
-    const bool white = colour.getRed() == a && colour.getGreen() == a && colour.getBlue() == a;
     juce::PixelRGB ground;
     ground.set(frame.ground.getPixelARGB());
     const auto blend = [&](int y, juce::uint32 alpha) {
@@ -404,11 +420,13 @@ void AnalyzerDrawer<T>::blendSpans(const SpectrumLine<T>& line, FramePixels fram
     // overlapping ones joined.
     int column = std::numeric_limits<int>::min();
     std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
+    bool white = false;
     constexpr size_t mostRuns = 64;
     std::array<juce::Range<int>, mostRuns> runs {};
     size_t runCount = 0;
     const auto startColumn = [&](int c) {
         const auto colour = colourOf(c);
+        white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
         for (int k = 1; k <= samplesPerColumn; ++k)
             shares[static_cast<size_t>(k)]
                 = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
@@ -436,7 +454,7 @@ void AnalyzerDrawer<T>::blendSpans(const SpectrumLine<T>& line, FramePixels fram
         if (c != column)
             startColumn(c);
         for (size_t r = 0; r < runCount; ++r)
-            blendColumnSpan(frame, c, top, bottom, shares[static_cast<size_t>(covering)], runs[r].getStart(),
+            blendColumnSpan(frame, c, top, bottom, shares[static_cast<size_t>(covering)], white, runs[r].getStart(),
                             runs[r].getEnd());
     });
 }
