@@ -219,6 +219,45 @@ void AnalyzerDrawer<T>::forEachSpectrumPoint(const SpectrumLine<T>& line, Visit&
 }
 
 template <typename T>
+template <typename Visit>
+void AnalyzerDrawer<T>::forEachKeptSpectrumPoint(const SpectrumLine<T>& line, Visit&& visit)
+{
+    const size_t binCount = std::min(line.binCount, line.spectrum.size);
+    const auto range = line.logFrequencyRange;
+    if (binPositions.size() != binCount || positionsRate != line.sampleRate || positionsRange.low != range.low
+        || positionsRange.high != range.high)
+    {
+        const T nyquist = line.sampleRate * T(0.5);
+        const T last = static_cast<T>(binCount) - T(1);
+        const T logSpan = range.high - range.low;
+        binPositions.resize(binCount);
+        for (size_t i = 0; i < binCount; ++i)
+        {
+            T x = (std::log10(static_cast<T>(i) / last * nyquist) - range.low) / logSpan;
+            if (x < T(0))
+                x = T(0);
+            else if (x > T(1))
+                x = T(1);
+            binPositions[i] = x;
+        }
+        positionsRate = line.sampleRate;
+        positionsRange = range;
+    }
+    const auto bounds = line.bounds;
+    T lastX = 0;
+    for (size_t i = 0; i < binCount && lastX < T(1); ++i)
+    {
+        const T x = binPositions[i];
+        const T y = line.flat ? T(1) : T(1) - (line.spectrum.data[i] - line.offset) / line.divisor;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        visit(juce::Point<float>(bounds.getX() + bounds.getWidth() * static_cast<float>(x),
+                                 bounds.getY() + bounds.getHeight() * static_cast<float>(y)));
+        lastX = x;
+    }
+}
+
+template <typename T>
 juce::Path AnalyzerDrawer<T>::makeSpectrumPath(const SpectrumLine<T>& line)
 {
     juce::Path path;
@@ -306,7 +345,7 @@ void AnalyzerDrawer<T>::forEachSpectrumSpan(const SpectrumLine<T>& line, int fir
                 segment.widen(xc, columnTops[k], columnBottoms[k]);
             }
     };
-    forEachSpectrumPoint(line, [&](juce::Point<float> point) {
+    forEachKeptSpectrumPoint(line, [&](juce::Point<float> point) {
                              addSegment(started ? previous : point, point);
                              previous = point;
                              started = true;

@@ -178,6 +178,14 @@ protected:
 private:
     // Per pixel column, reused from frame to frame.
     std::vector<float> columnTops, columnBottoms;
+
+    // forEachSpectrumPoint with each bin's place on the axis computed once
+    // per axis: the same points.
+    template <typename Visit>
+    void forEachKeptSpectrumPoint(const SpectrumLine<T>& line, Visit&& visit);
+    std::vector<T> binPositions;
+    T positionsRate = 0;
+    FrequencyRange positionsRange {};
 };
 
 extern template class AnalyzerDrawer<float>;
