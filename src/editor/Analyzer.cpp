@@ -9,9 +9,11 @@ namespace
 {
 constexpr int gridTileSize = 8;
 constexpr int stripWidth = 32;
-// Past a line point: a mitered tip of the 2-pixel line reaches three times
-// its width beyond the line's edge, then its anti-aliased edge.
-constexpr int lineMargin = 8;
+// Past a line point: a mitered tip of the 2-pixel stroke reaches three times
+// its width beyond the line's edge, then its anti-aliased edge; the spans of
+// a kept frame have round ends, one pixel out, and their edge.
+constexpr int strokeMargin = 8;
+constexpr int spanMargin = 3;
 } // namespace
 
 int analyzerSampleRate(double rate)
@@ -158,6 +160,7 @@ void Analyzer::repaintLine()
     size_t count = 0;
     juce::Rectangle<int> all;
     int area = 0;
+    const int lineMargin = framesKept ? spanMargin : strokeMargin;
     const float h = static_cast<float>(getHeight());
     for (size_t k = 0; k < lineTops.size(); ++k)
     {
@@ -203,7 +206,15 @@ void Analyzer::paint(juce::Graphics& g)
         drawLineAndGrid(g);
         return;
     }
-    if (paintKeptFrame(g))
+    const bool kept = paintKeptFrame(g);
+    if (kept != framesKept)
+    {
+        // Drawn the other way from now on: what is on screen of the old way
+        // goes at the next frame.
+        framesKept = kept;
+        repaint();
+    }
+    if (kept)
         return;
     // Opaque, the view is drawn into an image of its own under one plain
     // rectangle, the bounds of what is dirty, and copied out at once: drawn

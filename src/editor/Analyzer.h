@@ -109,6 +109,8 @@ private:
     juce::Rectangle<int> pendingAreas[64];
     size_t pendingCount = 0;
     bool pendingAll = true;
+    // Whether the last paint drew from the kept frame.
+    bool framesKept = false;
     bool markerShown = false;
     float markerX = 0.0f;
     juce::Colour markerColour;

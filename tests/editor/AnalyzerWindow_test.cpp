@@ -127,9 +127,12 @@ TEST(AnalyzerWindowContent, AKeptFrameShowsWhatAFreshFrameShows)
 
     ContentOnWindow kept(processor);
     EXPECT_TRUE(kept.content.analyzer->isOpaque());
-    feed(300.0, 150.0f);
-    kept.content.analyzer->timerCallback();
-    kept.paint();
+    for (const auto [frequency, f0] : { std::pair { 300.0, 150.0f }, { 60.0, 0.0f }, { 3000.0, 90.0f } })
+    {
+        feed(frequency, f0);
+        kept.content.analyzer->timerCallback();
+        kept.paint();
+    }
     feed(1000.0, 400.0f);
     kept.content.analyzer->timerCallback();
     const auto shown = kept.paint();

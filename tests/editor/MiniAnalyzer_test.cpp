@@ -244,8 +244,11 @@ TEST(MiniAnalyzerInTheEditor, AKeptFrameShowsWhatAFreshFrameShows)
 
     InParent kept(processor);
     EXPECT_TRUE(kept.mini.analyzer->isOpaque());
-    feed(120.0);
-    kept.frame();
+    for (const double frequency : { 120.0, 40.0, 900.0 })
+    {
+        feed(frequency);
+        kept.frame();
+    }
     feed(400.0);
     const auto shown = kept.frame();
     InParent fresh(processor);
