@@ -299,11 +299,17 @@ struct WideSegment
             return;
         }
         const auto y = [&](float x) { return a.y + slope * (x - a.x); };
+        const float yu = y(u), hu = halfChord(u), yv = y(v), hv = halfChord(v);
+        // Where the extreme lies at an end of the part near xc (most parts are
+        // short), it is that end's value.
         const auto extreme = [&](float at, float sign) {
             const float x = std::clamp(at, u, v);
+            if (x == u)
+                return yu + sign * hu;
+            if (x == v)
+                return yv + sign * hv;
             return y(x) + sign * halfChord(x);
         };
-        const float yu = y(u), hu = halfChord(u), yv = y(v), hv = halfChord(v);
         top = std::min(top, std::min({ extreme(xc - reach, -1.0f), yu - hu, yv - hv }));
         bottom = std::max(bottom, std::max({ extreme(xc + reach, 1.0f), yu + hu, yv + hv }));
     }
