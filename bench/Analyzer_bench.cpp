@@ -120,37 +120,17 @@ void BM_AnalyzerWindowTickOnly(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzerWindowTickOnly)->Unit(benchmark::kMillisecond);
 
-void BM_MiniAnalyzerFrame(benchmark::State& state)
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    VoicedProcessor voiced;
-    MiniAnalyzer mini(voiced.processor);
-    mini.stopTimer();
-    mini.analyzer->stopTimer();
-    mini.setBounds(0, 0, 439, 181);
-    juce::Image image(juce::Image::ARGB, 439, 181, true);
-    FrameClock clock;
-    for (auto _ : state)
-    {
-        mini.timerCallback();
-        mini.analyzer->timerCallback();
-        juce::Graphics g(image);
-        g.fillAll(juce::Colours::black);
-        mini.paintEntireComponent(g, false);
-    }
-    clock.stop(state);
-}
-BENCHMARK(BM_MiniAnalyzerFrame)->Unit(benchmark::kMillisecond);
-
-// The same inside a parent, as in the editor (where it is opaque).
-void BM_MiniAnalyzerFrameInEditor(benchmark::State& state)
+// Alone (transparent, over black) or inside a parent as in the editor,
+// where it is opaque and keeps its frame.
+void miniAnalyzerFrames(benchmark::State& state, bool inParent)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     VoicedProcessor voiced;
     juce::Component parent;
     parent.setBounds(0, 0, 439, 181);
     MiniAnalyzer mini(voiced.processor);
-    parent.addAndMakeVisible(mini);
+    if (inParent)
+        parent.addAndMakeVisible(mini);
     mini.stopTimer();
     mini.analyzer->stopTimer();
     mini.setBounds(0, 0, 439, 181);
@@ -161,9 +141,20 @@ void BM_MiniAnalyzerFrameInEditor(benchmark::State& state)
         mini.timerCallback();
         mini.analyzer->timerCallback();
         juce::Graphics g(image);
-        parent.paintEntireComponent(g, false);
+        if (inParent)
+        {
+            parent.paintEntireComponent(g, false);
+            continue;
+        }
+        g.fillAll(juce::Colours::black);
+        mini.paintEntireComponent(g, false);
     }
     clock.stop(state);
 }
+
+void BM_MiniAnalyzerFrame(benchmark::State& state) { miniAnalyzerFrames(state, false); }
+BENCHMARK(BM_MiniAnalyzerFrame)->Unit(benchmark::kMillisecond);
+
+void BM_MiniAnalyzerFrameInEditor(benchmark::State& state) { miniAnalyzerFrames(state, true); }
 BENCHMARK(BM_MiniAnalyzerFrameInEditor)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -191,24 +191,29 @@ private:
 };
 } // namespace
 
-template <typename T>
-template <typename Visit>
-void AnalyzerDrawer<T>::forEachSpectrumPoint(const SpectrumLine<T>& line, Visit&& visit)
+namespace
 {
-    const size_t binCount = std::min(line.binCount, line.spectrum.size);
-    const T nyquist = line.sampleRate * T(0.5);
-    const T last = static_cast<T>(binCount) - T(1);
-    const auto range = line.logFrequencyRange;
-    const T logSpan = range.high - range.low;
+// The place of bin i on the log axis, 0..1; not finite for an empty axis.
+template <typename T>
+T binPosition(size_t i, T last, T nyquist, FrequencyRange range)
+{
+    T x = (std::log10(static_cast<T>(i) / last * nyquist) - range.low) / (range.high - range.low);
+    if (x < T(0))
+        x = T(0);
+    else if (x > T(1))
+        x = T(1);
+    return x;
+}
+
+// The points of a line whose bin i lies at positionOf(i) on the axis.
+template <typename T, typename Position, typename Visit>
+void visitSpectrumPoints(const SpectrumLine<T>& line, size_t binCount, Position&& positionOf, Visit&& visit)
+{
     const auto bounds = line.bounds;
     T lastX = 0;
     for (size_t i = 0; i < binCount && lastX < T(1); ++i)
     {
-        T x = (std::log10(static_cast<T>(i) / last * nyquist) - range.low) / logSpan;
-        if (x < T(0))
-            x = T(0);
-        else if (x > T(1))
-            x = T(1);
+        const T x = positionOf(i);
         const T y = line.flat ? T(1) : T(1) - (line.spectrum.data[i] - line.offset) / line.divisor;
         if (!std::isfinite(x) || !std::isfinite(y))
             continue;
@@ -216,6 +221,18 @@ void AnalyzerDrawer<T>::forEachSpectrumPoint(const SpectrumLine<T>& line, Visit&
                                  bounds.getY() + bounds.getHeight() * static_cast<float>(y)));
         lastX = x;
     }
+}
+} // namespace
+
+template <typename T>
+template <typename Visit>
+void AnalyzerDrawer<T>::forEachSpectrumPoint(const SpectrumLine<T>& line, Visit&& visit)
+{
+    const size_t binCount = std::min(line.binCount, line.spectrum.size);
+    const T nyquist = line.sampleRate * T(0.5);
+    const T last = static_cast<T>(binCount) - T(1);
+    visitSpectrumPoints(line, binCount, [&](size_t i) { return binPosition(i, last, nyquist, line.logFrequencyRange); },
+                        visit);
 }
 
 template <typename T>
@@ -229,32 +246,13 @@ void AnalyzerDrawer<T>::forEachKeptSpectrumPoint(const SpectrumLine<T>& line, Vi
     {
         const T nyquist = line.sampleRate * T(0.5);
         const T last = static_cast<T>(binCount) - T(1);
-        const T logSpan = range.high - range.low;
         binPositions.resize(binCount);
         for (size_t i = 0; i < binCount; ++i)
-        {
-            T x = (std::log10(static_cast<T>(i) / last * nyquist) - range.low) / logSpan;
-            if (x < T(0))
-                x = T(0);
-            else if (x > T(1))
-                x = T(1);
-            binPositions[i] = x;
-        }
+            binPositions[i] = binPosition(i, last, nyquist, range);
         positionsRate = line.sampleRate;
         positionsRange = range;
     }
-    const auto bounds = line.bounds;
-    T lastX = 0;
-    for (size_t i = 0; i < binCount && lastX < T(1); ++i)
-    {
-        const T x = binPositions[i];
-        const T y = line.flat ? T(1) : T(1) - (line.spectrum.data[i] - line.offset) / line.divisor;
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        visit(juce::Point<float>(bounds.getX() + bounds.getWidth() * static_cast<float>(x),
-                                 bounds.getY() + bounds.getHeight() * static_cast<float>(y)));
-        lastX = x;
-    }
+    visitSpectrumPoints(line, binCount, [this](size_t i) { return binPositions[i]; }, visit);
 }
 
 template <typename T>

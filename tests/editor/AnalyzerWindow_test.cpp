@@ -140,11 +140,7 @@ TEST(AnalyzerWindowContent, AKeptFrameShowsWhatAFreshFrameShows)
     ContentOnWindow fresh(processor);
     fresh.content.analyzer->timerCallback();
     const auto expected = fresh.paint();
-    int differing = 0;
-    for (int y = 0; y < expected.getHeight(); ++y)
-        for (int x = 0; x < expected.getWidth(); ++x)
-            differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(analyzertest::countDiffering(shown, expected), 0);
     EXPECT_GT(analyzertest::countBright(shown, 240), 100) << "no spectrum line";
 }
 

@@ -253,11 +253,7 @@ TEST(MiniAnalyzerInTheEditor, AKeptFrameShowsWhatAFreshFrameShows)
     const auto shown = kept.frame();
     InParent fresh(processor);
     const auto expected = fresh.frame();
-    int differing = 0;
-    for (int y = 0; y < expected.getHeight(); ++y)
-        for (int x = 0; x < expected.getWidth(); ++x)
-            differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(analyzertest::countDiffering(shown, expected), 0);
     EXPECT_GT(analyzertest::countBright(shown, 240), 100) << "no line";
     EXPECT_EQ(shown.getPixelAt(5, 5), kept.mini.getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId))
         << "the view paints the editor's background";
