@@ -2,7 +2,8 @@
 #include "dsp/PitchDetector.h"
 #include "dsp/PowerSpectrum.h"
 #include "dsp/PsolaShifter.h"
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <benchmark/benchmark.h>
 

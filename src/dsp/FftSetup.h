@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
 
 // The prepared complex FFT of one order: in place on separate real and
 // imaginary arrays, unscaled in both directions. The kernels run on real-input

@@ -1,6 +1,7 @@
 #include "dsp/PitchDetector.h"
 
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,8 @@
 #include "auxkit/AlignedBuffer.h"
 #include "dsp/PowerSpectrum.h"
 #include "dsp/RingBuffer.h"
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <atomic>
 #include <cstdint>

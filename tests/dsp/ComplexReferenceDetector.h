@@ -7,7 +7,7 @@
 #include "auxkit/AlignedBuffer.h"
 #include "dsp/FftSetup.h"
 #include "dsp/RingBuffer.h"
-#include "dsp/SignalOps.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <atomic>
