@@ -9,7 +9,6 @@ class FftSetup
 {
 public:
     explicit FftSetup(int fftOrder) : order(fftOrder), transform(fftOrder) {}
-    FftSetup(int fftOrder, float* re, float* im) : order(fftOrder), transform(fftOrder, re, im) {}
 
     void forward(float* re, float* im) const { transform.forward(re, im); }
     void inverse(float* re, float* im) const { transform.inverse(re, im); }

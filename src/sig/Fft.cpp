@@ -101,9 +101,7 @@ fftwf_plan planSplit(int size, float* inRe, float* inIm, float* outRe, float* ou
 
 } // namespace
 
-SplitFft::SplitFft(int fftOrder) : SplitFft(fftOrder, nullptr, nullptr) {}
-
-SplitFft::SplitFft(int fftOrder, float*, float*) : order(fftOrder), size(1 << fftOrder), plans(new Plans())
+SplitFft::SplitFft(int fftOrder) : order(fftOrder), size(1 << fftOrder), plans(new Plans())
 {
     std::lock_guard<std::mutex> lock(plannerMutex());
     Plans& p = *plans;

@@ -14,13 +14,11 @@ namespace sig
 // an out-of-place plan (FFTW allocates a buffer at every execution of an
 // in-place plan). The constructor plans (message thread; planning is
 // serialised process-wide); forward/inverse allocate nothing and may run on
-// any thread, one call per object at a time. The bound arrays of the second
-// constructor are accepted for its callers' sake and not needed.
+// any thread, one call per object at a time.
 class SplitFft
 {
 public:
     explicit SplitFft(int order);
-    SplitFft(int order, float* boundRe, float* boundIm);
     ~SplitFft();
     SplitFft(const SplitFft&) = delete;
     SplitFft& operator=(const SplitFft&) = delete;

@@ -66,12 +66,6 @@ void move(const float* source, float* destination, int n)
         std::memmove(destination, source, sizeof(float) * static_cast<size_t>(n));
 }
 
-void reverse(const float* source, float* destination, int n)
-{
-    for (int i = 0; i < n; ++i)
-        destination[i] = source[n - 1 - i];
-}
-
 void ramp(float* x, int n, float offset, float slope)
 {
     for (int i = 0; i < n; ++i)
@@ -88,12 +82,6 @@ void scale(const float* source, float factor, float* destination, int n)
 {
     for (int i = 0; i < n; ++i)
         destination[i] = source[i] * factor;
-}
-
-void addConstant(float* x, float value, int n)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] += value;
 }
 
 void subtractFromConstant(float value, float* x, int n)
@@ -132,12 +120,6 @@ void multiply(const float* a, const float* b, float* destination, int n)
         destination[i] = a[i] * b[i];
 }
 
-void multiplyInPlace(const float* source, float* x, int n)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] *= source[i];
-}
-
 void addProduct(const float* a, const float* b, float* accumulator, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -148,18 +130,6 @@ void square(const float* source, float* destination, int n)
 {
     for (int i = 0; i < n; ++i)
         destination[i] = source[i] * source[i];
-}
-
-void squareRoot(float* x, int n)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = std::sqrt(x[i]);
-}
-
-void log10InPlace(float* x, int n)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = std::log10(x[i]);
 }
 
 void magnitude(const float* re, const float* im, float* destination, int n)
@@ -199,12 +169,6 @@ void magnitude(const float* pairs, float* destination, int n)
     }
 }
 
-void floorAt(float* x, float lowest, int n)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] < lowest ? lowest : x[i];
-}
-
 void clamp(float* x, float lowest, float highest, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -213,12 +177,6 @@ void clamp(float* x, float lowest, float highest, int n)
         const float v = x[i] > lowest ? x[i] : lowest;
         x[i] = v < highest ? v : highest;
     }
-}
-
-void ceilInPlace(float* x, int n)
-{
-    for (int i = 0; i < n; ++i)
-        x[i] = std::ceil(x[i]);
 }
 
 void fraction(const float* source, float* destination, int n)
@@ -245,20 +203,6 @@ void toFloat(const std::int32_t* source, float* destination, int n)
         destination[i] = static_cast<float>(source[i]);
 }
 
-void toByte(const float* source, std::uint8_t* destination, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const float v = source[i];
-        if (!(v > 0.0f))
-            destination[i] = 0; // also NaN
-        else if (v >= 255.0f)
-            destination[i] = 255;
-        else
-            destination[i] = static_cast<std::uint8_t>(std::nearbyint(v));
-    }
-}
-
 void addConstantSaturating(std::int32_t* x, std::int32_t value, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -273,26 +217,6 @@ void limitAbove(std::int32_t* x, std::int32_t highest, int n)
 {
     for (int i = 0; i < n; ++i)
         x[i] = x[i] > highest ? highest : x[i];
-}
-
-void bitXor(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* destination, int n)
-{
-    for (int i = 0; i < n; ++i)
-        destination[i] = static_cast<std::uint8_t>(a[i] ^ b[i]);
-}
-
-void bitAnd(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* destination, int n)
-{
-    for (int i = 0; i < n; ++i)
-        destination[i] = static_cast<std::uint8_t>(a[i] & b[i]);
-}
-
-int countNonZero(const std::uint8_t* x, int n)
-{
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        count += x[i] != 0 ? 1 : 0;
-    return count;
 }
 
 namespace

@@ -10,7 +10,7 @@
 namespace sig
 {
 
-// ---- filling, copying, ordering -------------------------------------------
+// ---- filling, copying -----------------------------------------------------
 
 void zero(float* x, int n);
 void zero(std::int32_t* x, int n);
@@ -20,8 +20,6 @@ void copy(const float* source, float* destination, int n);
 void copy(const std::int32_t* source, std::int32_t* destination, int n);
 // Copy between ranges that may overlap (e.g. shifting a buffer left).
 void move(const float* source, float* destination, int n);
-// destination[i] = source[n - 1 - i]; the two must not overlap.
-void reverse(const float* source, float* destination, int n);
 // x[i] = offset + i * slope, computed in single precision.
 void ramp(float* x, int n, float offset, float slope);
 
@@ -29,7 +27,6 @@ void ramp(float* x, int n, float offset, float slope);
 
 void scale(float* x, float factor, int n);                                 // x *= factor
 void scale(const float* source, float factor, float* destination, int n);  // d = s * factor
-void addConstant(float* x, float value, int n);                            // x += value
 void subtractFromConstant(float value, float* x, int n);                   // x = value - x
 // destination = (source - offset) / divisor
 void normalise(const float* source, float offset, float divisor, float* destination, int n);
@@ -37,18 +34,13 @@ void add(const float* a, const float* b, float* destination, int n);       // d 
 void addInPlace(const float* source, float* x, int n);                     // x += source
 void subtract(const float* a, const float* b, float* destination, int n);  // d = a - b
 void multiply(const float* a, const float* b, float* destination, int n);  // d = a * b
-void multiplyInPlace(const float* source, float* x, int n);                // x *= source
 void addProduct(const float* a, const float* b, float* accumulator, int n); // acc += a * b
 void square(const float* source, float* destination, int n);
-void squareRoot(float* x, int n);
-void log10InPlace(float* x, int n);                                        // log10(0) = -inf
 // destination = sqrt(re^2 + im^2)
 void magnitude(const float* re, const float* im, float* destination, int n);
 // The same of n interleaved re, im pairs (as RealFft gives them).
 void magnitude(const float* pairs, float* destination, int n);
-void floorAt(float* x, float lowest, int n);                               // x = max(x, lowest)
 void clamp(float* x, float lowest, float highest, int n);                  // NaN -> lowest
-void ceilInPlace(float* x, int n);
 // destination = source - trunc(source)
 void fraction(const float* source, float* destination, int n);
 
@@ -59,16 +51,11 @@ void toInt32Nearest(const float* source, std::int32_t* destination, int n);
 // Truncate toward zero; saturating at the int32 limits; NaN gives 0.
 void toInt32TowardZero(const float* source, std::int32_t* destination, int n);
 void toFloat(const std::int32_t* source, float* destination, int n);
-// Round to nearest, ties to even, saturating to 0..255; NaN gives 0.
-void toByte(const float* source, std::uint8_t* destination, int n);
 
-// ---- integer and byte operations ------------------------------------------
+// ---- integer operations ---------------------------------------------------
 
 void addConstantSaturating(std::int32_t* x, std::int32_t value, int n);
 void limitAbove(std::int32_t* x, std::int32_t highest, int n);             // x = min(x, highest)
-void bitXor(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* destination, int n);
-void bitAnd(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* destination, int n);
-int countNonZero(const std::uint8_t* x, int n);
 
 // ---- reductions -----------------------------------------------------------
 

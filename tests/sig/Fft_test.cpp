@@ -32,13 +32,11 @@ TEST(SplitFft, InverseAfterForwardScalesBySize)
     {
         const size_t n = static_cast<size_t>(1) << order;
         std::vector<float> re(n), im(n);
-        sig::SplitFft bound(order, re.data(), im.data());
-        expectRoundTrip(bound, re.data(), im.data());
-        // Arrays it was not planned on, deliberately misaligned.
+        sig::SplitFft fft(order);
+        expectRoundTrip(fft, re.data(), im.data());
+        // Any pair of arrays, deliberately misaligned.
         std::vector<float> otherRe(n + 1), otherIm(n + 3);
-        expectRoundTrip(bound, otherRe.data() + 1, otherIm.data() + 3);
-        sig::SplitFft unbound(order);
-        expectRoundTrip(unbound, re.data(), im.data());
+        expectRoundTrip(fft, otherRe.data() + 1, otherIm.data() + 3);
     }
 }
 
@@ -46,7 +44,7 @@ TEST(SplitFft, ForwardUsesTheNegativeExponent)
 {
     const int n = 16;
     float re[n] = {}, im[n] = {};
-    sig::SplitFft fft(4, re, im);
+    sig::SplitFft fft(4);
     // exp(+2 pi i 3 t / n) lands in bin 3 only with the forward sign convention.
     for (int t = 0; t < n; ++t)
     {
