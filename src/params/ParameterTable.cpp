@@ -7,18 +7,9 @@
 #include <sstream>
 
 // Every object below is dynamically initialised in this translation unit, in
-// the order written; the ratio constants are constant-initialised, so the
-// value-to-text functions may use them from any initialiser.
-const float minimumRatio = 0.5f;
-const float maximumRatio = 2.0f;
+// the order written; the ratio constants are constexpr, so the value-to-text
+// functions may use them from any initialiser.
 const char* const productName = "Tessivox";
-
-float normalisedToRatio(float t)
-{
-    if (t < 0.5f)
-        return 2.0f * t * (1.0f - minimumRatio) + minimumRatio;
-    return 2.0f * (t - 0.5f) * (maximumRatio - 1.0f) + 1.0f;
-}
 
 float normalisedToPercent(float t)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/RatioMapping.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -52,7 +54,6 @@ struct TreeParameterSpec<bool>
     bool defaultValue;
 };
 
-float normalisedToRatio(float t);
 float normalisedToPercent(float t);
 std::string formatDecibels(float decibels);
 juce::String percentValueText(float t);
@@ -85,9 +86,6 @@ extern const ParameterSpec<float> pitchSpec;
 extern const juce::String wave_shaper;
 extern const juce::Identifier TessivoxValueTreeID;
 extern const juce::Identifier TessivoxInvisibleValueTreeID;
-
-extern const float minimumRatio;
-extern const float maximumRatio;
 
 // The product name that the state trees and the state version are named after.
 extern const char* const productName;

@@ -2,6 +2,7 @@
 #include "dsp/SignalOps.h"
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
+#include "processor/EngineSettings.h"
 #include "support/ProcessorTestSupport.h"
 #include "support/SyntheticVoice.h"
 
