@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/EngineSettingTable.h"
 #include "params/RatioMapping.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -78,6 +79,19 @@ extern const TreeParameterSpec<float> detectionHzLowTreeSpec;
 extern const TreeParameterSpec<float> detectionHzHighTreeSpec;
 extern const TreeParameterSpec<float> noisegateThresholdTreeSpec;
 extern const TreeParameterSpec<int> zerocrossThresholdTreeSpec;
+
+// Calls visit(spec, treeSpec) for each engine setting, in the order of
+// engineSettingTable, for the code that treats the six alike.
+template <typename Visit>
+void forEachEngineSetting(Visit&& visit)
+{
+    visit(lowLatencyModeSpec, lowLatencyModeTreeSpec);
+    visit(newQualitySpec, newQualityTreeSpec);
+    visit(detectionHzLowSpec, detectionHzLowTreeSpec);
+    visit(detectionHzHighSpec, detectionHzHighTreeSpec);
+    visit(noisegateThresholdSpec, noisegateThresholdTreeSpec);
+    visit(zerocrossThresholdSpec, zerocrossThresholdTreeSpec);
+}
 
 extern const ParameterSpec<float> gainSpec;
 extern const ParameterSpec<float> formantSpec;

@@ -46,7 +46,7 @@ juce::ValueTree findOrAddSetting(juce::ValueTree& tree, const TreeParameterSpec<
     auto child = tree.getChildWithName(spec.id);
     if (! child.isValid())
     {
-        child = ValueTreeParameter<T>(spec).toValueTree();
+        child = defaultSettingChild(spec);
         tree.appendChild(child, nullptr);
     }
     return child;
@@ -78,7 +78,7 @@ void addMissingSetting(juce::ValueTree& tree, const std::vector<juce::ValueTree>
 {
     if (tree.getChildWithName(spec.id).isValid())
         return;
-    const auto fresh = ValueTreeParameter<T>(spec).toValueTree();
+    const auto fresh = defaultSettingChild(spec);
     for (auto node : spare)
         if (node.hasType(spec.id))
         {
@@ -246,12 +246,9 @@ void upgradeFrom512(juce::ValueTree& root)
         return;
 
     juce::ValueTree settings { TessivoxInvisibleValueTreeID };
-    addSettingChild(settings, lowLatencyModeTreeSpec, takeOldSetting(old, lowLatencyModeSpec));
-    addSettingChild(settings, newQualityTreeSpec, takeOldSetting(old, newQualitySpec));
-    addSettingChild(settings, detectionHzLowTreeSpec, takeOldSetting(old, detectionHzLowSpec));
-    addSettingChild(settings, detectionHzHighTreeSpec, takeOldSetting(old, detectionHzHighSpec));
-    addSettingChild(settings, noisegateThresholdTreeSpec, takeOldSetting(old, noisegateThresholdSpec));
-    addSettingChild(settings, zerocrossThresholdTreeSpec, takeOldSetting(old, zerocrossThresholdSpec));
+    forEachEngineSetting([&](const auto& spec, const auto& treeSpec) {
+        addSettingChild(settings, treeSpec, takeOldSetting(old, spec));
+    });
     root.appendChild(settings, nullptr);
 }
 
@@ -304,12 +301,7 @@ void restoreParameters(const juce::ValueTree& restored, juce::AudioProcessorValu
 
 void clampSettings(juce::ValueTree& invisibleValueTree)
 {
-    clampSetting(invisibleValueTree, lowLatencyModeTreeSpec);
-    clampSetting(invisibleValueTree, newQualityTreeSpec);
-    clampSetting(invisibleValueTree, detectionHzLowTreeSpec);
-    clampSetting(invisibleValueTree, detectionHzHighTreeSpec);
-    clampSetting(invisibleValueTree, noisegateThresholdTreeSpec);
-    clampSetting(invisibleValueTree, zerocrossThresholdTreeSpec);
+    forEachEngineSetting([&](const auto&, const auto& spec) { clampSetting(invisibleValueTree, spec); });
 }
 
 void restoreInvisibleTree(const juce::ValueTree& restored, juce::ValueTree& invisibleValueTree)
@@ -346,12 +338,7 @@ void restoreInvisibleTree(const juce::ValueTree& restored, juce::ValueTree& invi
     copyPropertiesInOrder(invisibleValueTree, stored);
     for (auto& child : children)
         invisibleValueTree.appendChild(child, nullptr);
-    addMissingSetting(invisibleValueTree, spare, lowLatencyModeTreeSpec);
-    addMissingSetting(invisibleValueTree, spare, newQualityTreeSpec);
-    addMissingSetting(invisibleValueTree, spare, detectionHzLowTreeSpec);
-    addMissingSetting(invisibleValueTree, spare, detectionHzHighTreeSpec);
-    addMissingSetting(invisibleValueTree, spare, noisegateThresholdTreeSpec);
-    addMissingSetting(invisibleValueTree, spare, zerocrossThresholdTreeSpec);
+    forEachEngineSetting([&](const auto&, const auto& spec) { addMissingSetting(invisibleValueTree, spare, spec); });
     clampSettings(invisibleValueTree);
 }
 
