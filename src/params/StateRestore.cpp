@@ -1,40 +1,17 @@
-#include "params/ProcessorStateFormat.h"
+#include "params/StateRestore.h"
 
 #include "params/CurveTree.h"
+#include "params/FrameworkParameterLayout.h"
 #include "params/StateValueConversion.h"
 #include "params/ValueTreeParameter.h"
-#include "params/XmlTextScreen.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <vector>
 
 namespace
 {
-const juce::Identifier parameterType("PARAM");
-const juce::Identifier parameterIdProperty("id");
-const juce::Identifier parameterValueProperty("value");
-
-// The old value of the setting as a float, the child removed; empty when no
-// child carries the setting's id.
-std::optional<float> takeOldValue(juce::ValueTree& old, const std::string& id)
-{
-    const juce::String wanted(id);
-    for (int i = 0; i < old.getNumChildren(); ++i)
-    {
-        const auto child = old.getChild(i);
-        if (child.getProperty(parameterIdProperty).toString() == wanted)
-        {
-            const auto value = narrowToFloat(static_cast<double>(child.getProperty(parameterValueProperty)));
-            old.removeChild(i, nullptr);
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
 const juce::var* settingValue(const juce::ValueTree& child)
 {
     return child.isValid() ? child.getPropertyPointer(param) : nullptr;
@@ -134,155 +111,6 @@ void clampSetting(juce::ValueTree& tree, const TreeParameterSpec<bool>& spec)
     child.setProperty(param, spec.defaultValue, nullptr);
 }
 } // namespace
-
-bool isValidUtf8(const char* bytes, size_t count)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    size_t i = 0;
-    while (i < count)
-    {
-        const unsigned lead = p[i];
-        size_t extra = 0;
-        unsigned value = 0;
-        unsigned minimum = 0;
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xc2 && lead <= 0xdf)
-            extra = 1, value = lead & 0x1fu, minimum = 0x80;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            extra = 2, value = lead & 0x0fu, minimum = 0x800;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            extra = 3, value = lead & 0x07u, minimum = 0x10000;
-        else
-            return false;
-        if (count - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const unsigned next = p[i + k];
-            if ((next & 0xc0u) != 0x80u)
-                return false;
-            value = (value << 6) | (next & 0x3fu);
-        }
-        if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-StateLoadResult screenStateBlock(const void* data, int sizeInBytes, juce::String& text)
-{
-    // The framework's reader checks the same header.
-    if (data == nullptr || sizeInBytes <= 8)
-        return StateLoadResult::notAState;
-    const auto* bytes = static_cast<const char*>(data);
-    if (juce::ByteOrder::littleEndianInt(bytes) != 0x21324356)
-        return StateLoadResult::notAState;
-    const auto length = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(bytes + 4));
-    if (length <= 0)
-        return StateLoadResult::notAState;
-
-    const auto* start = bytes + 8;
-    const auto available = static_cast<size_t>(std::min(sizeInBytes - 8, static_cast<int>(length)));
-    const auto* end = static_cast<const char*>(std::memchr(start, 0, available));
-    const auto count = end != nullptr ? static_cast<size_t>(end - start) : available;
-    if (! isValidUtf8(start, count))
-        return StateLoadResult::notAState;
-
-    const auto screened = screenXmlText(start, count, { maxStateDepth, maxStateElements, maxStateAttributes });
-    switch (screened.verdict)
-    {
-        case XmlScreenVerdict::accepted: break;
-        case XmlScreenVerdict::tooDeep: return StateLoadResult::tooDeep;
-        case XmlScreenVerdict::tooLarge: return StateLoadResult::tooLarge;
-        case XmlScreenVerdict::malformed: return StateLoadResult::notAState;
-    }
-    text = juce::String::fromUTF8(screened.text.data(), static_cast<int>(screened.text.size()));
-    return isPlainStateXml(text) ? StateLoadResult::restored : StateLoadResult::notAState;
-}
-
-bool isParsableStateBlock(const void* data, int sizeInBytes)
-{
-    juce::String text;
-    return screenStateBlock(data, sizeInBytes, text) == StateLoadResult::restored;
-}
-
-bool isPlainStateXml(const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    if (juce::CharacterFunctions::compareUpTo(p, juce::CharPointer_ASCII("<?xml"), 5) == 0)
-    {
-        const auto headerEnd = juce::CharacterFunctions::find(p, juce::CharPointer_ASCII("?>"));
-        if (headerEnd.isEmpty())
-            return false;
-        p = headerEnd + 2;
-    }
-    for (; ! p.isEmpty(); ++p)
-        if (*p == '<' && (p[1] == '?' || p[1] == '!'))
-            return false;
-    return true;
-}
-
-juce::ValueTree upgradeState(int, int loadedVersion, const juce::ValueTree& loaded)
-{
-    if (! loaded.isValid())
-        return {};
-    // A plain copy: copying property by property would look each one up
-    // among those already copied.
-    auto copy = loaded.createCopy();
-    if (loadedVersion == 512)
-        upgradeFrom512(copy);
-    return copy;
-}
-
-void upgradeFrom512(juce::ValueTree& root)
-{
-    auto old = root.getChildWithName(TessivoxValueTreeID);
-    if (! old.isValid())
-        return;
-
-    juce::ValueTree settings { TessivoxInvisibleValueTreeID };
-    forEachEngineSetting([&](const auto& spec, const auto& treeSpec) {
-        addSettingChild(settings, treeSpec, takeOldSetting(old, spec));
-    });
-    root.appendChild(settings, nullptr);
-}
-
-bool takeOldSetting(juce::ValueTree& old, const ParameterSpec<bool>& spec)
-{
-    const auto value = takeOldValue(old, spec.id);
-    return value.has_value() && *value != 0.0f;
-}
-
-int takeOldSetting(juce::ValueTree& old, const ParameterSpec<int>& spec)
-{
-    const auto value = takeOldValue(old, spec.id);
-    return value ? truncateToInt(*value) : 0;
-}
-
-float takeOldSetting(juce::ValueTree& old, const ParameterSpec<float>& spec)
-{
-    return takeOldValue(old, spec.id).value_or(0.0f);
-}
-
-void addSettingChild(juce::ValueTree& settings, const TreeParameterSpec<bool>& spec, bool value)
-{
-    settings.appendChild(juce::ValueTree(spec.id, { { param, value } }), nullptr);
-}
-
-void addSettingChild(juce::ValueTree& settings, const TreeParameterSpec<int>& spec, int value)
-{
-    settings.appendChild(juce::ValueTree(spec.id, { { param, value } }), nullptr);
-}
-
-void addSettingChild(juce::ValueTree& settings, const TreeParameterSpec<float>& spec, float value)
-{
-    settings.appendChild(juce::ValueTree(spec.id, { { param, static_cast<double>(value) } }), nullptr);
-}
 
 void restoreParameters(const juce::ValueTree& restored, juce::AudioProcessorValueTreeState& parameters)
 {
