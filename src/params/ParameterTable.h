@@ -1,5 +1,8 @@
 #pragma once
 
+#include "params/EngineSettingTable.h"
+#include "params/RatioMapping.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -52,7 +55,6 @@ struct TreeParameterSpec<bool>
     bool defaultValue;
 };
 
-float normalisedToRatio(float t);
 float normalisedToPercent(float t);
 std::string formatDecibels(float decibels);
 juce::String percentValueText(float t);
@@ -78,6 +80,19 @@ extern const TreeParameterSpec<float> detectionHzHighTreeSpec;
 extern const TreeParameterSpec<float> noisegateThresholdTreeSpec;
 extern const TreeParameterSpec<int> zerocrossThresholdTreeSpec;
 
+// Calls visit(spec, treeSpec) for each engine setting, in the order of
+// engineSettingTable, for the code that treats the six alike.
+template <typename Visit>
+void forEachEngineSetting(Visit&& visit)
+{
+    visit(lowLatencyModeSpec, lowLatencyModeTreeSpec);
+    visit(newQualitySpec, newQualityTreeSpec);
+    visit(detectionHzLowSpec, detectionHzLowTreeSpec);
+    visit(detectionHzHighSpec, detectionHzHighTreeSpec);
+    visit(noisegateThresholdSpec, noisegateThresholdTreeSpec);
+    visit(zerocrossThresholdSpec, zerocrossThresholdTreeSpec);
+}
+
 extern const ParameterSpec<float> gainSpec;
 extern const ParameterSpec<float> formantSpec;
 extern const ParameterSpec<float> pitchSpec;
@@ -85,9 +100,6 @@ extern const ParameterSpec<float> pitchSpec;
 extern const juce::String wave_shaper;
 extern const juce::Identifier TessivoxValueTreeID;
 extern const juce::Identifier TessivoxInvisibleValueTreeID;
-
-extern const float minimumRatio;
-extern const float maximumRatio;
 
 // The product name that the state trees and the state version are named after.
 extern const char* const productName;
