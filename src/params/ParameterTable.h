@@ -66,19 +66,16 @@ extern const ValueToText toDecibelText;
 extern const ValueToText toIntegerText;
 extern const ValueToText toQualityText;
 
+// The engine settings' descriptors, each made from its row of
+// engineSettingTable (forEachEngineSetting walks them in the table's order):
+// as the version-512 upgrade finds them among the host parameters, and as the
+// settings tree holds them.
 extern const ParameterSpec<bool> lowLatencyModeSpec;
-extern const ParameterSpec<int> newQualitySpec;
-extern const ParameterSpec<float> detectionHzLowSpec;
-extern const ParameterSpec<float> detectionHzHighSpec;
-extern const ParameterSpec<float> noisegateThresholdSpec;
-extern const ParameterSpec<int> zerocrossThresholdSpec;
-
+extern const ParameterSpec<int> newQualitySpec, zerocrossThresholdSpec;
+extern const ParameterSpec<float> detectionHzLowSpec, detectionHzHighSpec, noisegateThresholdSpec;
 extern const TreeParameterSpec<bool> lowLatencyModeTreeSpec;
-extern const TreeParameterSpec<int> newQualityTreeSpec;
-extern const TreeParameterSpec<float> detectionHzLowTreeSpec;
-extern const TreeParameterSpec<float> detectionHzHighTreeSpec;
-extern const TreeParameterSpec<float> noisegateThresholdTreeSpec;
-extern const TreeParameterSpec<int> zerocrossThresholdTreeSpec;
+extern const TreeParameterSpec<int> newQualityTreeSpec, zerocrossThresholdTreeSpec;
+extern const TreeParameterSpec<float> detectionHzLowTreeSpec, detectionHzHighTreeSpec, noisegateThresholdTreeSpec;
 
 // Calls visit(spec, treeSpec) for each engine setting, in the order of
 // engineSettingTable, for the code that treats the six alike.
