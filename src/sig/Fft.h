@@ -53,8 +53,6 @@ class RealFft
 public:
     explicit RealFft(int order);
     ~RealFft();
-    RealFft(const RealFft&) = delete;
-    RealFft& operator=(const RealFft&) = delete;
 
     void execute() const;
 
@@ -67,6 +65,9 @@ public:
     // Measures the plan for later constructions (slow, up to a few tenths of
     // a second: message thread, outside any lock the audio thread takes).
     static void measurePlans(int order);
+
+    RealFft(const RealFft&) = delete;
+    RealFft& operator=(const RealFft&) = delete;
 
 private:
     int size;
