@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params/ProcessorStateFormat.h"
+#include "params/StateBlockGuards.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
