@@ -2,7 +2,8 @@
 #include "dsp/PitchDetector.h"
 #include "dsp/PowerSpectrum.h"
 #include "dsp/PsolaShifter.h"
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ constexpr int fftSize = 1 << fftOrder;
 static void BM_SplitFft8192(benchmark::State& state)
 {
     AlignedBuffer<float> re(fftSize), im(fftSize);
-    sig::SplitFft fft(fftOrder, re.data, im.data);
+    sig::SplitFft fft(fftOrder);
     for (int i = 0; i < fftSize; ++i)
         re.data[i] = std::sin(0.01f * static_cast<float>(i));
     for (auto _ : state)
@@ -66,7 +67,7 @@ BENCHMARK(BM_RealFft8192);
 static void BM_FiveSplitFfts8192(benchmark::State& state)
 {
     AlignedBuffer<float> re(fftSize), im(fftSize);
-    sig::SplitFft fft(fftOrder, re.data, im.data);
+    sig::SplitFft fft(fftOrder);
     for (auto _ : state)
     {
         for (int i = 0; i < 2; ++i)

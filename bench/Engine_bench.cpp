@@ -9,10 +9,10 @@
 //           benchmark fails below 0.95
 // Pin it to one core: taskset -c 2 ./tessivox-bench --benchmark_filter=ProcessBlock
 
-#include "dsp/SignalOps.h"
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "sig/Fft.h"
 #include "support/SyntheticVoice.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "auxkit/SIMDTransform.h"
 
 #include "auxkit/ShaperTable.h"
-#include "dsp/SignalOps.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
 
 // The prepared complex FFT of one order: in place on separate real and
 // imaginary arrays, unscaled in both directions. The kernels run on real-input
@@ -9,7 +9,6 @@ class FftSetup
 {
 public:
     explicit FftSetup(int fftOrder) : order(fftOrder), transform(fftOrder) {}
-    FftSetup(int fftOrder, float* re, float* im) : order(fftOrder), transform(fftOrder, re, im) {}
 
     void forward(float* re, float* im) const { transform.forward(re, im); }
     void inverse(float* re, float* im) const { transform.inverse(re, im); }

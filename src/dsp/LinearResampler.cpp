@@ -1,6 +1,6 @@
 #include "dsp/LinearResampler.h"
 
-#include "dsp/SignalOps.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "dsp/PitchDetector.h"
 
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,32 +148,47 @@ float PitchDetector::estimate(const float* mag, int ready)
     unvoiced = 1;
     if (!rangeUsable)
         return f0;
-
-    const int n = fftSize;
-    const int k = n / 2;
-    const float r = static_cast<float>(sampleRate);
-    const float h = static_cast<float>(sampleRate / 2);
     const Bounds bounds = indexBounds();
-    const int w = bounds.bandBegin, a = bounds.bandEnd, lo = bounds.peaksBegin, hi = bounds.peaksEnd;
+    float offset = 0.0f, span = 0.0f;
+    if (!normaliseBand(mag, bounds, offset, span))
+        return f0;
+    const int peaks = countVoicingPeaks(mag, bounds, offset, span);
+    peakCount.store(peaks, std::memory_order_relaxed);
+    if (peaks > peakCountLimit.load(std::memory_order_relaxed))
+        return f0;
+    const int lagIndex = searchDip(bounds);
+    if (lagIndex < 0)
+        return f0;
+    return refineLagPeak(mag, ready, lagIndex);
+}
 
-    // Band spectrum, normalised to 0..1 over [w, a), straight into the lag
-    // function's input.
+bool PitchDetector::normaliseBand(const float* mag, Bounds bounds, float& offset, float& span)
+{
+    // Normalised to 0..1 over [w, a), straight into the lag function's input.
+    const int k = fftSize / 2;
+    const int w = bounds.bandBegin, a = bounds.bandEnd;
     float* band = bandInput();
     const sig::Range range = sig::minMax(mag + w, a - w);
-    const float span = range.max - range.min;
+    offset = range.min;
+    span = range.max - range.min;
     if (!(span > 0.0f) || !std::isfinite(span))
-        return f0; // a flat (or non-finite) band cannot be normalised
+        return false; // a flat (or non-finite) band cannot be normalised
     sig::zero(band, w);
-    sig::normalise(mag + w, range.min, span, band + w, a - w);
+    sig::normalise(mag + w, offset, span, band + w, a - w);
     sig::zero(band + a, k - a);
+    return true;
+}
 
-    // Voicing test: count the indices j where the normalised spectrum (floored
-    // at 0.05) does not fall from j - 1 to j but falls from j to j + 1, over
-    // [lo, hi) within [1, K/2 - 1).
+int PitchDetector::countVoicingPeaks(const float* mag, Bounds bounds, float offset, float span) const
+{
+    // The indices j where the normalised spectrum (floored at 0.05) does not
+    // fall from j - 1 to j but falls from j to j + 1, over [lo, hi) within
+    // [1, K/2 - 1).
+    const int k = fftSize / 2;
     const int quarter = k / 2;
-    auto level = [mag, &range, span](int i) { return std::max((mag[i] - range.min) / span, 0.05f); };
-    const int first = std::max(lo, 1);
-    const int last = std::min(hi, quarter - 1);
+    auto level = [mag, offset, span](int i) { return std::max((mag[i] - offset) / span, 0.05f); };
+    const int first = std::max(bounds.peaksBegin, 1);
+    const int last = std::min(bounds.peaksEnd, quarter - 1);
     int peaks = 0;
     if (first < last)
     {
@@ -188,17 +204,20 @@ float PitchDetector::estimate(const float* mag, int ready)
             here = next;
         }
     }
-    peakCount.store(peaks, std::memory_order_relaxed);
-    if (peaks > peakCountLimit.load(std::memory_order_relaxed))
-        return f0;
+    return peaks;
+}
 
+int PitchDetector::searchDip(Bounds bounds)
+{
     // Lag function, normalised to 0..1 (it mirrors around N/2, so its half
     // holds its minimum and maximum). The normalising pass also finds the
     // first dip search's minimum over [0, hi) and the maximum over [hi, K).
+    const int k = fftSize / 2;
+    const int hi = bounds.peaksEnd;
     const sig::Range lag = computeLagFunction();
     const float lagSpan = lag.max - lag.min;
     if (!(lagSpan > 0.0f) || !std::isfinite(lagSpan))
-        return f0;
+        return -1;
     const sig::Extrema extrema = sig::normaliseFindingExtrema(mirror.data, lag.min, lagSpan, mirror.data, k, hi, hi);
     mirror.data[k] = (mirror.data[k] - lag.min) / lagSpan;
     // First dip below 0.15, narrowing towards short lags.
@@ -222,7 +241,7 @@ float PitchDetector::estimate(const float* mag, int ready)
     }
 
     if (start >= k)
-        return f0;
+        return -1;
     // The maximum over [start, K): the pass's over [hi, K), unless [start, hi)
     // holds one at least as high (the first index wins ties).
     sig::Extremum highest = extrema.maximum;
@@ -232,7 +251,17 @@ float PitchDetector::estimate(const float* mag, int ready)
         if (!(below.value < highest.value))
             highest = { below.value, start + below.index };
     }
-    int p = highest.index;
+    return highest.index;
+}
+
+float PitchDetector::refineLagPeak(const float* mag, int ready, int lagIndex)
+{
+    // The lag peak's vertex gives the period; the f0 it gives is then moved
+    // to the vertex of the nearest peak of the spectrum.
+    const int k = fftSize / 2;
+    const float r = static_cast<float>(sampleRate);
+    const float h = static_cast<float>(sampleRate / 2);
+    int p = lagIndex;
     const bool lagPeak = climbToPeak(mirror.data, p, k);
     const float q = parabolicVertex(mirror.data, k, p);
     if (std::isnan(q) || q == 0.0f || !lagPeak)

@@ -3,7 +3,8 @@
 #include "auxkit/AlignedBuffer.h"
 #include "dsp/PowerSpectrum.h"
 #include "dsp/RingBuffer.h"
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <atomic>
 #include <cstdint>
@@ -129,4 +130,18 @@ public:
     // False when the rate and the f0 range break the index arithmetic
     // (R/minF0 < N/2 and 4 maxF0 <= R); the detector then keeps its f0.
     bool rangeUsable;
+
+private:
+    // The steps of estimate(), in order. The estimate keeps its f0 when a
+    // step fails (false, -1) or the count is above peakCountLimit.
+    // The band spectrum into bandInput(), normalised as (m - offset) / span.
+    bool normaliseBand(const float* magnitudes, Bounds bounds, float& offset, float& span);
+    // The voicing test: the peaks of the normalised spectrum in the peaks' range.
+    int countVoicingPeaks(const float* magnitudes, Bounds bounds, float offset, float span) const;
+    // The index of the lag function's highest value past its first dip
+    // below 0.15; -1 when there is none.
+    int searchDip(Bounds bounds);
+    // The f0 of the lag peak climbed to from lagIndex, refined on the
+    // spectrum; accepted (and voiced) only inside the f0 range.
+    float refineLagPeak(const float* magnitudes, int ready, int lagIndex);
 };

@@ -1,5 +1,7 @@
 #include "dsp/PowerSpectrum.h"
 
+#include "sig/VectorOps.h"
+
 #include <algorithm>
 #include <cmath>
 

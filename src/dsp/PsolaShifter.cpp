@@ -1,6 +1,6 @@
 #include "dsp/PsolaShifter.h"
 
-#include "dsp/SignalOps.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>

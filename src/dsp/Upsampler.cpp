@@ -1,5 +1,7 @@
 #include "dsp/Upsampler.h"
 
+#include "sig/VectorOps.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auxkit/AlignedBuffer.h"
-#include "dsp/SignalOps.h"
+#include "sig/Biquad.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "dsp/VoiceEngine.h"
 
 #include "auxkit/SIMDTransform.h"
-#include "params/ParameterTable.h"
+#include "params/RatioMapping.h"
 
 #include <algorithm>
 #include <cmath>

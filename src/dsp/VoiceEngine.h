@@ -2,11 +2,11 @@
 
 #include "auxkit/AlignedBuffer.h"
 #include "auxkit/WaveShaper.h"
+#include "dsp/EngineSettings.h"
 #include "dsp/LinearResampler.h"
 #include "dsp/PitchDetector.h"
 #include "dsp/PsolaShifter.h"
 #include "dsp/Upsampler.h"
-#include "processor/EngineSettings.h"
 
 #include <atomic>
 

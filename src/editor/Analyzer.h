@@ -4,7 +4,7 @@
 #include "dsp/PowerSpectrum.h"
 #include "dsp/RingBuffer.h"
 #include "editor/AnalyzerDrawer.h"
-#include "editor/WindowVisibility.h"
+#include "auxkit/WindowVisibility.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -113,16 +113,11 @@ ConfigWindow::ContentComponent::ContentComponent(OrvendaleAudioProcessor& owner)
     lowLatencyLine.addAndMakeVisible(*lowLatencyLine.control);
     addAndMakeVisible(lowLatencyLine);
 
-    attachSlider(qualityLine, qualityAttachment, newQualityTreeSpec.id, newQualityTreeSpec.minimum,
-                 newQualityTreeSpec.maximum, 1.0, qualityText);
-    attachSlider(minF0Line, minF0Attachment, detectionHzLowTreeSpec.id, detectionHzLowTreeSpec.minimum,
-                 detectionHzLowTreeSpec.maximum, 1.0, hertzText);
-    attachSlider(maxF0Line, maxF0Attachment, detectionHzHighTreeSpec.id, detectionHzHighTreeSpec.minimum,
-                 detectionHzHighTreeSpec.maximum, 1.0, hertzText);
-    attachSlider(noiseGateLine, noiseGateAttachment, noisegateThresholdTreeSpec.id,
-                 noisegateThresholdTreeSpec.minimum, noisegateThresholdTreeSpec.maximum, 0.1, decibelText);
-    attachSlider(zerocrossLine, zerocrossAttachment, zerocrossThresholdTreeSpec.id,
-                 zerocrossThresholdTreeSpec.minimum, zerocrossThresholdTreeSpec.maximum, 1.0, countText);
+    attachSlider(qualityLine, qualityAttachment, newQualityTreeSpec, 1.0, qualityText);
+    attachSlider(minF0Line, minF0Attachment, detectionHzLowTreeSpec, 1.0, hertzText);
+    attachSlider(maxF0Line, maxF0Attachment, detectionHzHighTreeSpec, 1.0, hertzText);
+    attachSlider(noiseGateLine, noiseGateAttachment, noisegateThresholdTreeSpec, 0.1, decibelText);
+    attachSlider(zerocrossLine, zerocrossAttachment, zerocrossThresholdTreeSpec, 1.0, countText);
 
     const auto barColour = getLookAndFeel().findColour(juce::Slider::thumbColourId);
 
@@ -142,9 +137,11 @@ ConfigWindow::ContentComponent::~ContentComponent() = default;
 template <typename T>
 void ConfigWindow::ContentComponent::attachSlider(ParameterLine<juce::Slider>& line,
                                                   std::unique_ptr<ValueTreeSliderAttachment>& attachment,
-                                                  const juce::Identifier& id, T minimum, T maximum, double interval,
+                                                  const TreeParameterSpec<T>& setting, double interval,
                                                   std::function<juce::String(double)> text)
 {
+    const T minimum = setting.minimum;
+    const T maximum = setting.maximum;
     auto slider = std::make_unique<juce::Slider>();
     slider->setSliderStyle(juce::Slider::LinearHorizontal);
     slider->setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 25);
@@ -153,8 +150,8 @@ void ConfigWindow::ContentComponent::attachSlider(ParameterLine<juce::Slider>& l
     slider->textFromValueFunction = std::move(text);
     slider->updateText();
 
-    attachment = std::make_unique<ValueTreeSliderAttachment>(processor.invisibleValueTree.getChildWithName(id), param,
-                                                             slider.get());
+    attachment = std::make_unique<ValueTreeSliderAttachment>(processor.invisibleValueTree.getChildWithName(setting.id),
+                                                             param, slider.get());
     line.control = std::move(slider);
     line.addAndMakeVisible(*line.control);
     addAndMakeVisible(line);

@@ -2,6 +2,7 @@
 
 #include "editor/ParameterSliderLookAndFeel.h"
 #include "editor/ValueTreeAttachments.h"
+#include "params/ParameterTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -103,7 +104,7 @@ public:
 private:
     template <typename T>
     void attachSlider(ParameterLine<juce::Slider>& line, std::unique_ptr<ValueTreeSliderAttachment>& attachment,
-                      const juce::Identifier& id, T minimum, T maximum, double interval,
+                      const TreeParameterSpec<T>& setting, double interval,
                       std::function<juce::String(double)> text);
 
     JUCE_DECLARE_NON_COPYABLE(ContentComponent)

@@ -7,18 +7,9 @@
 #include <sstream>
 
 // Every object below is dynamically initialised in this translation unit, in
-// the order written; the ratio constants are constant-initialised, so the
-// value-to-text functions may use them from any initialiser.
-const float minimumRatio = 0.5f;
-const float maximumRatio = 2.0f;
+// the order written; the ratio constants are constexpr, so the value-to-text
+// functions may use them from any initialiser.
 const char* const productName = "Tessivox";
-
-float normalisedToRatio(float t)
-{
-    if (t < 0.5f)
-        return 2.0f * t * (1.0f - minimumRatio) + minimumRatio;
-    return 2.0f * (t - 0.5f) * (maximumRatio - 1.0f) + 1.0f;
-}
 
 float normalisedToPercent(float t)
 {
@@ -42,6 +33,28 @@ juce::String truncatedText(float value)
     if (std::isnan(value))
         return "NaN";
     return juce::String(truncateToInt(static_cast<double>(value)));
+}
+
+template <typename T>
+ParameterSpec<T> parameterSpecOf(const EngineSettingRow<T>& row, const ValueToText& text)
+{
+    return { row.id, row.name, row.defaultValue, row.minimum, row.maximum, text };
+}
+
+ParameterSpec<bool> parameterSpecOf(const EngineSettingRow<bool>& row)
+{
+    return { row.id, row.name, row.defaultValue };
+}
+
+template <typename T>
+TreeParameterSpec<T> treeSpecOf(const EngineSettingRow<T>& row)
+{
+    return { juce::Identifier(row.id), row.defaultValue, row.minimum, row.maximum };
+}
+
+TreeParameterSpec<bool> treeSpecOf(const EngineSettingRow<bool>& row)
+{
+    return { juce::Identifier(row.id), row.defaultValue };
 }
 } // namespace
 
@@ -100,19 +113,19 @@ const ValueToText toQualityText = [](float value, int) -> juce::String {
     }
 };
 
-const ParameterSpec<bool> lowLatencyModeSpec { "low_latency_mode", "LowLatencyMode", false };
-const ParameterSpec<int> newQualitySpec { "new_quality", "Quality", 0, 0, 5, toQualityText };
-const ParameterSpec<float> detectionHzLowSpec { "detection_hz_low", "DetectionHzLow", 50.0f, 50.0f, 200.0f, toIntegerText };
-const ParameterSpec<float> detectionHzHighSpec { "detection_hz_high", "DetectionHzHigh", 800.0f, 400.0f, 2000.0f, toIntegerText };
-const ParameterSpec<float> noisegateThresholdSpec { "noisegate_threshold", "NoisegateThreshold", -30.0f, -60.0f, 0.0f, toDecibelText };
-const ParameterSpec<int> zerocrossThresholdSpec { "zerocross_threshold", "ZerocrossThreshold", 10, 0, 100, toIntegerText };
+const ParameterSpec<bool> lowLatencyModeSpec = parameterSpecOf(std::get<0>(engineSettingTable));
+const ParameterSpec<int> newQualitySpec = parameterSpecOf(std::get<1>(engineSettingTable), toQualityText);
+const ParameterSpec<float> detectionHzLowSpec = parameterSpecOf(std::get<2>(engineSettingTable), toIntegerText);
+const ParameterSpec<float> detectionHzHighSpec = parameterSpecOf(std::get<3>(engineSettingTable), toIntegerText);
+const ParameterSpec<float> noisegateThresholdSpec = parameterSpecOf(std::get<4>(engineSettingTable), toDecibelText);
+const ParameterSpec<int> zerocrossThresholdSpec = parameterSpecOf(std::get<5>(engineSettingTable), toIntegerText);
 
-const TreeParameterSpec<bool> lowLatencyModeTreeSpec { juce::Identifier("low_latency_mode"), false };
-const TreeParameterSpec<int> newQualityTreeSpec { juce::Identifier("new_quality"), 0, 0, 5 };
-const TreeParameterSpec<float> detectionHzLowTreeSpec { juce::Identifier("detection_hz_low"), 50.0f, 50.0f, 200.0f };
-const TreeParameterSpec<float> detectionHzHighTreeSpec { juce::Identifier("detection_hz_high"), 800.0f, 400.0f, 2000.0f };
-const TreeParameterSpec<float> noisegateThresholdTreeSpec { juce::Identifier("noisegate_threshold"), -30.0f, -60.0f, 0.0f };
-const TreeParameterSpec<int> zerocrossThresholdTreeSpec { juce::Identifier("zerocross_threshold"), 10, 0, 100 };
+const TreeParameterSpec<bool> lowLatencyModeTreeSpec = treeSpecOf(std::get<0>(engineSettingTable));
+const TreeParameterSpec<int> newQualityTreeSpec = treeSpecOf(std::get<1>(engineSettingTable));
+const TreeParameterSpec<float> detectionHzLowTreeSpec = treeSpecOf(std::get<2>(engineSettingTable));
+const TreeParameterSpec<float> detectionHzHighTreeSpec = treeSpecOf(std::get<3>(engineSettingTable));
+const TreeParameterSpec<float> noisegateThresholdTreeSpec = treeSpecOf(std::get<4>(engineSettingTable));
+const TreeParameterSpec<int> zerocrossThresholdTreeSpec = treeSpecOf(std::get<5>(engineSettingTable));
 
 const ParameterSpec<float> gainSpec { "gain", "Gain", 0.0f, -6.0f, 30.0f, toDecibelText };
 const ParameterSpec<float> formantSpec { "formant", "Formant", 0.5f, 0.0f, 1.0f, toPercentText };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "params/EngineSettingTable.h"
+#include "params/RatioMapping.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -52,7 +55,6 @@ struct TreeParameterSpec<bool>
     bool defaultValue;
 };
 
-float normalisedToRatio(float t);
 float normalisedToPercent(float t);
 std::string formatDecibels(float decibels);
 juce::String percentValueText(float t);
@@ -64,19 +66,29 @@ extern const ValueToText toDecibelText;
 extern const ValueToText toIntegerText;
 extern const ValueToText toQualityText;
 
+// The engine settings' descriptors, each made from its row of
+// engineSettingTable (forEachEngineSetting walks them in the table's order):
+// as the version-512 upgrade finds them among the host parameters, and as the
+// settings tree holds them.
 extern const ParameterSpec<bool> lowLatencyModeSpec;
-extern const ParameterSpec<int> newQualitySpec;
-extern const ParameterSpec<float> detectionHzLowSpec;
-extern const ParameterSpec<float> detectionHzHighSpec;
-extern const ParameterSpec<float> noisegateThresholdSpec;
-extern const ParameterSpec<int> zerocrossThresholdSpec;
-
+extern const ParameterSpec<int> newQualitySpec, zerocrossThresholdSpec;
+extern const ParameterSpec<float> detectionHzLowSpec, detectionHzHighSpec, noisegateThresholdSpec;
 extern const TreeParameterSpec<bool> lowLatencyModeTreeSpec;
-extern const TreeParameterSpec<int> newQualityTreeSpec;
-extern const TreeParameterSpec<float> detectionHzLowTreeSpec;
-extern const TreeParameterSpec<float> detectionHzHighTreeSpec;
-extern const TreeParameterSpec<float> noisegateThresholdTreeSpec;
-extern const TreeParameterSpec<int> zerocrossThresholdTreeSpec;
+extern const TreeParameterSpec<int> newQualityTreeSpec, zerocrossThresholdTreeSpec;
+extern const TreeParameterSpec<float> detectionHzLowTreeSpec, detectionHzHighTreeSpec, noisegateThresholdTreeSpec;
+
+// Calls visit(spec, treeSpec) for each engine setting, in the order of
+// engineSettingTable, for the code that treats the six alike.
+template <typename Visit>
+void forEachEngineSetting(Visit&& visit)
+{
+    visit(lowLatencyModeSpec, lowLatencyModeTreeSpec);
+    visit(newQualitySpec, newQualityTreeSpec);
+    visit(detectionHzLowSpec, detectionHzLowTreeSpec);
+    visit(detectionHzHighSpec, detectionHzHighTreeSpec);
+    visit(noisegateThresholdSpec, noisegateThresholdTreeSpec);
+    visit(zerocrossThresholdSpec, zerocrossThresholdTreeSpec);
+}
 
 extern const ParameterSpec<float> gainSpec;
 extern const ParameterSpec<float> formantSpec;
@@ -85,9 +97,6 @@ extern const ParameterSpec<float> pitchSpec;
 extern const juce::String wave_shaper;
 extern const juce::Identifier TessivoxValueTreeID;
 extern const juce::Identifier TessivoxInvisibleValueTreeID;
-
-extern const float minimumRatio;
-extern const float maximumRatio;
 
 // The product name that the state trees and the state version are named after.
 extern const char* const productName;

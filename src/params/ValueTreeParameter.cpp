@@ -2,11 +2,7 @@
 
 juce::ValueTree createSettingsTree()
 {
-    return juce::ValueTree(TessivoxInvisibleValueTreeID, {},
-                           { ValueTreeParameter<bool>(lowLatencyModeTreeSpec).toValueTree(),
-                             ValueTreeParameter<int>(newQualityTreeSpec).toValueTree(),
-                             ValueTreeParameter<float>(detectionHzLowTreeSpec).toValueTree(),
-                             ValueTreeParameter<float>(detectionHzHighTreeSpec).toValueTree(),
-                             ValueTreeParameter<float>(noisegateThresholdTreeSpec).toValueTree(),
-                             ValueTreeParameter<int>(zerocrossThresholdTreeSpec).toValueTree() });
+    juce::ValueTree tree(TessivoxInvisibleValueTreeID);
+    forEachEngineSetting([&tree](const auto&, const auto& spec) { tree.appendChild(defaultSettingChild(spec), nullptr); });
+    return tree;
 }

@@ -56,6 +56,13 @@ public:
     bool value;
 };
 
+// The child of the settings tree that holds the setting's default.
+template <typename T>
+juce::ValueTree defaultSettingChild(const TreeParameterSpec<T>& spec)
+{
+    return ValueTreeParameter<T>(spec).toValueTree();
+}
+
 // The settings tree of six children, each holding its default.
 juce::ValueTree createSettingsTree();
 

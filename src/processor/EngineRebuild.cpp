@@ -1,12 +1,13 @@
 #include "processor/OrvendaleAudioProcessor.h"
 
 #include "dsp/RingBuffer.h"
-#include "dsp/SignalOps.h"
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
 #include "processor/EngineRebuildParts.h"
 #include "processor/EngineSettings.h"
 #include "processor/FftPlanFile.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,27 +1,9 @@
 #pragma once
 
+#include "dsp/EngineSettings.h"
 #include "params/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-// Everything a VoiceEngine is built from; derived from the settings tree, the
-// host parameters, the block size and the sample rate at each rebuild.
-struct EngineSettings
-{
-    bool lowLatency = false;
-    int blockSize = 512;
-    int hopSize = 256;
-    int upsamplingStages = 0;
-    int fftOrder = 10;
-    int fftOrderExtra = 2;
-    float minF0 = 50.0f;
-    float maxF0 = 800.0f;
-    float pitchRange[2] = { 0.5f, 2.0f };
-    float formantRange[2] = { 0.5f, 2.0f };
-    float sampleRate = 48000.0f;
-    float pitchFactor = 1.0f;
-    float formantFactor = 1.0f;
-};
 
 // Octaves of the rate above 44100 or 48000 Hz, whichever divides it; else 0.
 int sampleRateOctave(int sampleRate);

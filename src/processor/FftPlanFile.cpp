@@ -1,6 +1,6 @@
 #include "processor/FftPlanFile.h"
 
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
 
 namespace
 {

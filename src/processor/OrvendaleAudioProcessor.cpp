@@ -1,7 +1,6 @@
 #include "processor/OrvendaleAudioProcessor.h"
 
 #include "dsp/RingBuffer.h"
-#include "editor/OrvendaleAudioProcessorEditor.h"
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
 #include "params/ValueTreeParameter.h"
@@ -88,11 +87,6 @@ bool OrvendaleAudioProcessor::acceptsMidi() const { return false; }
 bool OrvendaleAudioProcessor::producesMidi() const { return false; }
 bool OrvendaleAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* OrvendaleAudioProcessor::createEditor()
-{
-    return new OrvendaleAudioProcessorEditor(*this);
-}
-
 bool OrvendaleAudioProcessor::hasEditor() const { return true; }
 int OrvendaleAudioProcessor::getNumPrograms() { return 1; }
 int OrvendaleAudioProcessor::getCurrentProgram() { return 0; }
@@ -113,9 +107,4 @@ const std::unique_ptr<AlignedBuffer<float>>& OrvendaleAudioProcessor::getAnalyze
     if (analyzerRing != nullptr && analyzerBuffer != nullptr)
         analyzerRing->read(analyzerBuffer->data, analyzerBuffer->size);
     return analyzerBuffer;
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvendaleAudioProcessor();
 }

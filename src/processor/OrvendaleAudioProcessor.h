@@ -2,7 +2,7 @@
 
 #include "auxkit/AlignedBuffer.h"
 #include "auxkit/WaveShaper.h"
-#include "params/ProcessorStateFormat.h"
+#include "params/StateBlockGuards.h"
 #include "params/StateVersion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

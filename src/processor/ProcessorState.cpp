@@ -2,7 +2,9 @@
 
 #include "params/CurveTree.h"
 #include "params/ParameterTable.h"
-#include "params/ProcessorStateFormat.h"
+#include "params/StateBlockGuards.h"
+#include "params/StateRestore.h"
+#include "params/StateUpgrade.h"
 #include "params/StateValueConversion.h"
 
 void OrvendaleAudioProcessor::getStateInformation(juce::MemoryBlock& destination)

@@ -94,5 +94,3 @@ CustomStandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
         juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
         userSettings.get());
 }
-
-juce::JUCEApplicationBase* juce_CreateApplication() { return new CustomStandaloneFilterApp(); }

@@ -1,7 +1,6 @@
 #include "standalone/CustomStandalonePluginHolder.h"
 
-#include "processor/FftPlanFile.h"
-#include "processor/OrvendaleAudioProcessor.h"
+#include "standalone/PluginHooks.h"
 #include "standalone/BusyNotificator.h"
 #include "standalone/SafeFileWriter.h"
 #include "standalone/SettingsFile.h"
@@ -110,7 +109,7 @@ CustomStandalonePluginHolder::CustomStandalonePluginHolder(NotificationHandle ha
         [this] { deviceRunningAgain(); });
 
     // Plans measured by an earlier run: the first engine needs no measuring.
-    loadFftPlans(fftPlanFile());
+    loadPluginFftPlans(fftPlanFile());
     createPlugin();
     init(true);
 }
@@ -266,8 +265,7 @@ void CustomStandalonePluginHolder::createPlugin()
     if (processor == nullptr)
         return;
 
-    if (auto* voiceChanger = dynamic_cast<OrvendaleAudioProcessor*>(processor.get()))
-        voiceChanger->planFile = fftPlanFile();
+    givePluginFftPlanFile(*processor, fftPlanFile());
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails(44100, 512);
     processorHasPotentialFeedbackLoop =
@@ -376,12 +374,7 @@ bool CustomStandalonePluginHolder::loadStateFile(const juce::File& file)
 
 StateLoadResult CustomStandalonePluginHolder::restoreState(const juce::MemoryBlock& data)
 {
-    const auto size = static_cast<int>(data.getSize());
-    if (auto* own = dynamic_cast<OrvendaleAudioProcessor*>(processor.get()))
-        return own->restoreState(data.getData(), size);
-    // Another processor decides alone what to make of the bytes.
-    processor->setStateInformation(data.getData(), size);
-    return StateLoadResult::restored;
+    return restorePluginState(*processor, data.getData(), static_cast<int>(data.getSize()));
 }
 
 bool CustomStandalonePluginHolder::saveStateFile(const juce::File& file)

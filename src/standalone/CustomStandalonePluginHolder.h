@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params/ProcessorStateFormat.h"
+#include "params/StateBlockGuards.h"
 #include "standalone/AudioDeviceWatch.h"
 #include "standalone/Notification.h"
 #include "standalone/ProcessingLoadMonitor.h"

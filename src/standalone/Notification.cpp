@@ -1,6 +1,6 @@
 #include "standalone/Notification.h"
 
-#include "editor/WindowVisibility.h"
+#include "auxkit/WindowVisibility.h"
 
 #include <algorithm>
 

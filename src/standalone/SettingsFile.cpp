@@ -1,6 +1,6 @@
 #include "standalone/SettingsFile.h"
 
-#include "params/ProcessorStateFormat.h"
+#include "params/StateBlockGuards.h"
 #include "params/XmlTextScreen.h"
 #include "standalone/RegularFileReader.h"
 #include "standalone/SafeFileWriter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params/ProcessorStateFormat.h"
+#include "params/StateBlockGuards.h"
 
 #include <juce_core/juce_core.h>
 

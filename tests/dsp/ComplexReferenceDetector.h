@@ -7,7 +7,7 @@
 #include "auxkit/AlignedBuffer.h"
 #include "dsp/FftSetup.h"
 #include "dsp/RingBuffer.h"
-#include "dsp/SignalOps.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +16,69 @@
 
 namespace reference
 {
+// Vector operations that only this reference uses, as the primitives had them.
+namespace ops
+{
+inline void reverse(const float* source, float* destination, int n)
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = source[n - 1 - i];
+}
+
+inline void log10InPlace(float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = std::log10(x[i]);
+}
+
+inline void floorAt(float* x, float lowest, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] < lowest ? lowest : x[i];
+}
+
+inline void ceilInPlace(float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = std::ceil(x[i]);
+}
+
+// Round to nearest, ties to even, saturating to 0..255; NaN gives 0.
+inline void toByte(const float* source, std::uint8_t* destination, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = source[i];
+        if (!(v > 0.0f))
+            destination[i] = 0; // also NaN
+        else if (v >= 255.0f)
+            destination[i] = 255;
+        else
+            destination[i] = static_cast<std::uint8_t>(std::nearbyint(v));
+    }
+}
+
+inline void bitXor(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* destination, int n)
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = static_cast<std::uint8_t>(a[i] ^ b[i]);
+}
+
+inline void bitAnd(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* destination, int n)
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = static_cast<std::uint8_t>(a[i] & b[i]);
+}
+
+inline int countNonZero(const std::uint8_t* x, int n)
+{
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        count += x[i] != 0 ? 1 : 0;
+    return count;
+}
+} // namespace ops
+
 class ComplexPowerSpectrum
 {
 public:
@@ -31,7 +94,6 @@ public:
     float enbw = 0.0f; // equivalent noise bandwidth of the scaled window, in bins
     AlignedBuffer<float> window;
     AlignedBuffer<float> re, im;
-    // Declared after its work arrays: its plans are made on them.
     FftSetup fft;
 };
 
@@ -39,7 +101,7 @@ public:
 inline ComplexPowerSpectrum::ComplexPowerSpectrum(int windowOrder_, int fftOrder_)
     : windowOrder(windowOrder_), fftOrder(fftOrder_), windowSize(1 << windowOrder_), fftSize(1 << fftOrder_),
       window(static_cast<size_t>(windowSize)), re(static_cast<size_t>(fftSize)), im(static_cast<size_t>(fftSize)),
-      fft(fftOrder_, re.data, im.data)
+      fft(fftOrder_)
 {
     sig::fill(window.data, 1.0f, windowSize);
     sig::multiplyHamming(window.data, windowSize);
@@ -66,7 +128,7 @@ inline void ComplexPowerSpectrum::compute(const AlignedBuffer<float>& input, Ali
         const float factor = std::ldexp(1.0f, fftOrder - windowOrder + 1)
                              / (static_cast<float>(fftSize) * enbw);
         sig::scale(re.data, factor, half);
-        sig::log10InPlace(re.data, half);
+        ops::log10InPlace(re.data, half);
         sig::scale(re.data, 20.0f, half);
     }
     sig::copy(re.data, output.data, half);
@@ -129,8 +191,7 @@ public:
 
     AlignedBuffer<float> mirror, scratch, normalised;
     AlignedBuffer<std::uint8_t> peakMask;
-    // Planned on `mirror` and `scratch`, the arrays of the lag search.
-    FftSetup fft;
+    FftSetup fft; // the transforms of the lag search
     RingBuffer longRing;
     AlignedBuffer<float> longFrame;
     AlignedBuffer<float> longMagnitudes;
@@ -221,7 +282,7 @@ inline ComplexPitchDetector::ComplexPitchDetector(int a, int e, int rate, Range 
       longSpectrum(longOrder, fftOrder), shortSpectrum(shortOrder, fftOrder), maskLength(fftSize),
       slopeSteps(detail::count(fftSize - 1)), slopeMask(detail::count(fftSize - 1)), mirror(detail::count(fftSize)),
       scratch(detail::count(fftSize)), normalised(detail::count(fftSize)), peakMask(detail::count(fftSize)),
-      fft(fftOrder, mirror.data, scratch.data), longRing(detail::count(longSize)), longFrame(detail::count(longSize)),
+      fft(fftOrder), longRing(detail::count(longSize)), longFrame(detail::count(longSize)),
       longMagnitudes(detail::count(fftSize)), shortRing(detail::count(shortSize)), shortFrame(detail::count(shortSize)),
       shortMagnitudes(detail::count(fftSize))
 {
@@ -306,20 +367,20 @@ inline float ComplexPitchDetector::estimate(const AlignedBuffer<float>& magnitud
     sig::zero(scratch.data + a, k - a);
     sig::normalise(mag, band.min, span, normalised.data, n);
     sig::copy(scratch.data, mirror.data, k);
-    sig::reverse(scratch.data, mirror.data + k, k);
+    ops::reverse(scratch.data, mirror.data + k, k);
 
     // Voicing test: count the local maxima of the normalised spectrum.
     const int quarter = k / 2;
-    sig::floorAt(normalised.data, 0.05f, quarter);
+    ops::floorAt(normalised.data, 0.05f, quarter);
     sig::subtract(normalised.data, normalised.data + 1, slopeSteps.data, quarter - 1);
-    sig::ceilInPlace(slopeSteps.data, quarter - 1);
+    ops::ceilInPlace(slopeSteps.data, quarter - 1);
     sig::clamp(slopeSteps.data, 0.0f, 1.0f, quarter - 1);
-    sig::toByte(slopeSteps.data, slopeMask.data, quarter - 1);
-    sig::bitXor(slopeMask.data, slopeMask.data + 1, peakMask.data + 1, quarter - 2);
+    ops::toByte(slopeSteps.data, slopeMask.data, quarter - 1);
+    ops::bitXor(slopeMask.data, slopeMask.data + 1, peakMask.data + 1, quarter - 2);
     peakMask.data[0] = 0;
     peakMask.data[quarter - 1] = 0;
-    sig::bitAnd(peakMask.data, slopeMask.data, peakMask.data, quarter - 1);
-    const int peaks = sig::countNonZero(peakMask.data + lo, hi - lo);
+    ops::bitAnd(peakMask.data, slopeMask.data, peakMask.data, quarter - 1);
+    const int peaks = ops::countNonZero(peakMask.data + lo, hi - lo);
     peakCount.store(peaks, std::memory_order_relaxed);
     if (peaks > peakCountLimit.load(std::memory_order_relaxed))
         return f0;

@@ -10,7 +10,8 @@
 #include "dsp/PitchDetector.h"
 #include "dsp/PowerSpectrum.h"
 #include "dsp/RingBuffer.h"
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 
 #include <algorithm>
 #include <cmath>

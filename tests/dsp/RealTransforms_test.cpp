@@ -5,7 +5,8 @@
 #include "FrozenPitchDetector.h"
 #include "dsp/PitchDetector.h"
 #include "dsp/PowerSpectrum.h"
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
+#include "sig/VectorOps.h"
 #include "support/SyntheticVoice.h"
 
 #include <gtest/gtest.h>

@@ -22,8 +22,14 @@ namespace
     std::abort();
 }
 
+void checkSetting(const juce::ValueTree& settings, const TreeParameterSpec<bool>& spec)
+{
+    if (getTreeParameterValue(settings, spec).isVoid())
+        fail("setting missing");
+}
+
 template <typename T>
-void checkRange(const juce::ValueTree& settings, const TreeParameterSpec<T>& spec)
+void checkSetting(const juce::ValueTree& settings, const TreeParameterSpec<T>& spec)
 {
     const auto value = getTreeParameterValue(settings, spec);
     if (value.isVoid())
@@ -46,13 +52,7 @@ void checkParameter(OrvendaleAudioProcessor& processor, const ParameterSpec<floa
 void checkProcessor(OrvendaleAudioProcessor& processor)
 {
     const auto& settings = processor.invisibleValueTree;
-    if (getTreeParameterValue(settings, lowLatencyModeTreeSpec).isVoid())
-        fail("setting missing");
-    checkRange(settings, newQualityTreeSpec);
-    checkRange(settings, detectionHzLowTreeSpec);
-    checkRange(settings, detectionHzHighTreeSpec);
-    checkRange(settings, noisegateThresholdTreeSpec);
-    checkRange(settings, zerocrossThresholdTreeSpec);
+    forEachEngineSetting([&settings](const auto&, const auto& spec) { checkSetting(settings, spec); });
 
     checkParameter(processor, gainSpec);
     checkParameter(processor, formantSpec);

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -125,5 +128,30 @@ TEST(ParameterTable, TreeSpecsRepeatTheSettings)
     EXPECT_EQ(TessivoxValueTreeID.toString(), juce::String("TessivoxValueTreeID"));
     EXPECT_EQ(TessivoxInvisibleValueTreeID.toString(), juce::String("TessivoxInvisibleValueTreeID"));
     EXPECT_EQ(wave_shaper, juce::String("wave_shaper"));
+}
+
+// Each named descriptor is made from its own row, and forEachEngineSetting
+// walks them in the table's order: the order of the tree and of the state.
+TEST(ParameterTable, EngineSettingsFollowTheirTableInOrder)
+{
+    using Described = std::tuple<std::string, std::string, double, double, double>;
+    auto describe = [](const std::string& id, const std::string& name, const auto& entry) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(entry.defaultValue)>, bool>)
+            return Described { id, name, entry.defaultValue, 0.0, 1.0 };
+        else
+            return Described { id, name, entry.defaultValue, entry.minimum, entry.maximum };
+    };
+    std::vector<Described> rows;
+    std::apply([&](const auto&... row) { (rows.push_back(describe(row.id, row.name, row)), ...); }, engineSettingTable);
+    std::vector<Described> specs, treeSpecs;
+    forEachEngineSetting([&](const auto& spec, const auto& treeSpec) {
+        specs.push_back(describe(spec.id, spec.name, spec));
+        treeSpecs.push_back(describe(treeSpec.id.toString().toStdString(), spec.name, treeSpec));
+    });
+    EXPECT_EQ(specs, rows);
+    EXPECT_EQ(treeSpecs, rows);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(std::get<0>(rows[0]), "low_latency_mode");
+    EXPECT_EQ(std::get<0>(rows[5]), "zerocross_threshold");
 }
 } // namespace

@@ -1,7 +1,8 @@
 #include "processor/OrvendaleAudioProcessor.h"
-#include "dsp/SignalOps.h"
 #include "dsp/VoiceEngine.h"
 #include "params/ParameterTable.h"
+#include "processor/EngineSettings.h"
+#include "sig/Fft.h"
 #include "support/ProcessorTestSupport.h"
 #include "support/SyntheticVoice.h"
 

@@ -1,5 +1,5 @@
 #include "processor/FftPlanFile.h"
-#include "dsp/SignalOps.h"
+#include "sig/Fft.h"
 
 #include <gtest/gtest.h>
 

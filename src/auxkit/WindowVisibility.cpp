@@ -1,4 +1,4 @@
-#include "editor/WindowVisibility.h"
+#include "auxkit/WindowVisibility.h"
 
 #include <iterator>
 

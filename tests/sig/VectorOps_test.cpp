@@ -1,5 +1,4 @@
-#include "auxkit/AlignedBuffer.h"
-#include "dsp/SignalOps.h"
+#include "sig/VectorOps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-TEST(SignalOps, FloatToInt32Conversions)
+TEST(VectorOps, FloatToInt32Conversions)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::int32_t top = std::numeric_limits<std::int32_t>::max();
@@ -43,7 +42,7 @@ TEST(SignalOps, FloatToInt32Conversions)
     EXPECT_EQ(values[2], bottom + 3);
 }
 
-TEST(SignalOps, ClampSendsNaNToTheLowerBound)
+TEST(VectorOps, ClampSendsNaNToTheLowerBound)
 {
     float x[] = { -1.0f, 0.5f, 7.0f, std::numeric_limits<float>::quiet_NaN(),
                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
@@ -53,7 +52,7 @@ TEST(SignalOps, ClampSendsNaNToTheLowerBound)
         EXPECT_EQ(x[i], expected[i]) << i;
 }
 
-TEST(SignalOps, AccurateSumsSurviveCancellation)
+TEST(VectorOps, AccurateSumsSurviveCancellation)
 {
     const float values[] = { 1e8f, 1.0f, -1e8f, 1.0f };
     EXPECT_EQ(sig::sumAccurate(values, 4), 2.0f);
@@ -62,7 +61,7 @@ TEST(SignalOps, AccurateSumsSurviveCancellation)
     EXPECT_EQ(sig::sumAccurate(values, 0), 0.0f);
 }
 
-TEST(SignalOps, SumOfNonNegativeValuesMatchesTheCompensatedSum)
+TEST(VectorOps, SumOfNonNegativeValuesMatchesTheCompensatedSum)
 {
     // Squares spanning many orders of magnitude, as a level window holds
     // after an onset; one is left over by the four chains.
@@ -78,7 +77,7 @@ TEST(SignalOps, SumOfNonNegativeValuesMatchesTheCompensatedSum)
     EXPECT_EQ(sig::sumNonNegative(squares.data(), 0), 0.0f);
 }
 
-TEST(SignalOps, ExtremaReportTheFirstIndex)
+TEST(VectorOps, ExtremaReportTheFirstIndex)
 {
     const float x[] = { 3.0f, 1.0f, 5.0f, 1.0f, 5.0f };
     const sig::Range r = sig::minMax(x, 5);
@@ -119,7 +118,7 @@ void expectSame(sig::Extremum a, sig::Extremum b)
 
 // The vectorised searches and the fused pass give what the plain passes give,
 // ties and NaN included, at every length and split of the ranges.
-TEST(SignalOps, FusedAndVectorisedSearchesMatchThePlainPasses)
+TEST(VectorOps, FusedAndVectorisedSearchesMatchThePlainPasses)
 {
     std::mt19937 random(5);
     std::uniform_int_distribution<int> level(0, 6); // few values: many ties
@@ -178,7 +177,7 @@ TEST(SignalOps, FusedAndVectorisedSearchesMatchThePlainPasses)
         }
 }
 
-TEST(SignalOps, WindowsFollowTheirFormulasAndSkipTinyLengths)
+TEST(VectorOps, WindowsFollowTheirFormulasAndSkipTinyLengths)
 {
     std::vector<float> hamming(5, 1.0f), hann(5, 1.0f);
     sig::multiplyHamming(hamming.data(), 5);
@@ -196,7 +195,7 @@ TEST(SignalOps, WindowsFollowTheirFormulasAndSkipTinyLengths)
     EXPECT_EQ(two[1], 1.0f);
 }
 
-TEST(SignalOps, ZeroInsertionPlacesSamplesAtThePhase)
+TEST(VectorOps, ZeroInsertionPlacesSamplesAtThePhase)
 {
     const float x[] = { 1.0f, 2.0f, 3.0f };
     float y[6];
@@ -204,86 +203,4 @@ TEST(SignalOps, ZeroInsertionPlacesSamplesAtThePhase)
     const float expected[] = { 1.0f, 0.0f, 2.0f, 0.0f, 3.0f, 0.0f };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(y[i], expected[i]);
-}
-
-TEST(SignalOps, BiquadKeepsItsDelayLineAcrossCalls)
-{
-    const float taps[] = { 0.2f, 0.3f, 0.1f, 1.5f, -0.4f, 0.2f };
-    std::vector<float> x(64);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = std::sin(0.3f * static_cast<float>(i)) + (i == 0 ? 1.0f : 0.0f);
-
-    // Reference: the difference equation in double.
-    std::vector<double> reference(x.size());
-    for (size_t k = 0; k < x.size(); ++k)
-    {
-        auto at = [&](const auto& v, size_t back) { return k >= back ? static_cast<double>(v[k - back]) : 0.0; };
-        reference[k] = (taps[0] * at(x, 0) + taps[1] * at(x, 1) + taps[2] * at(x, 2) - taps[4] * at(reference, 1)
-                        - taps[5] * at(reference, 2))
-                       / taps[3];
-    }
-
-    sig::Biquad filter(taps);
-    std::vector<float> y(x);
-    filter.process(y.data(), 10); // split calls, in place
-    filter.process(y.data() + 10, 1);
-    filter.process(y.data() + 11, 53);
-    for (size_t k = 0; k < x.size(); ++k)
-        EXPECT_NEAR(y[k], reference[k], 1e-5) << k;
-}
-
-namespace
-{
-void expectRoundTrip(sig::SplitFft& fft, float* re, float* im)
-{
-    const int n = fft.getSize();
-    std::vector<float> re0(static_cast<size_t>(n)), im0(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-    {
-        re[i] = re0[static_cast<size_t>(i)] = std::sin(0.1f * static_cast<float>(i));
-        im[i] = im0[static_cast<size_t>(i)] = std::cos(0.37f * static_cast<float>(i * i % 97));
-    }
-    fft.forward(re, im);
-    fft.inverse(re, im);
-    for (int i = 0; i < n; ++i)
-    {
-        ASSERT_NEAR(re[i], re0[static_cast<size_t>(i)] * static_cast<float>(n), 2e-5f * static_cast<float>(n)) << i;
-        ASSERT_NEAR(im[i], im0[static_cast<size_t>(i)] * static_cast<float>(n), 2e-5f * static_cast<float>(n)) << i;
-    }
-}
-} // namespace
-
-TEST(SplitFft, InverseAfterForwardScalesBySize)
-{
-    for (const int order : { 4, 10, 13 })
-    {
-        const size_t n = static_cast<size_t>(1) << order;
-        AlignedBuffer<float> re(n), im(n);
-        sig::SplitFft bound(order, re.data, im.data);
-        expectRoundTrip(bound, re.data, im.data);
-        // Arrays it was not planned on, deliberately misaligned.
-        std::vector<float> otherRe(n + 1), otherIm(n + 3);
-        expectRoundTrip(bound, otherRe.data() + 1, otherIm.data() + 3);
-        sig::SplitFft unbound(order);
-        expectRoundTrip(unbound, re.data, im.data);
-    }
-}
-
-TEST(SplitFft, ForwardUsesTheNegativeExponent)
-{
-    const int n = 16;
-    AlignedBuffer<float> re(n), im(n);
-    sig::SplitFft fft(4, re.data, im.data);
-    // exp(+2 pi i 3 t / n) lands in bin 3 only with the forward sign convention.
-    for (int t = 0; t < n; ++t)
-    {
-        re.data[t] = std::cos(6.2831853f * 3.0f * t / n);
-        im.data[t] = std::sin(6.2831853f * 3.0f * t / n);
-    }
-    fft.forward(re.data, im.data);
-    for (int k = 0; k < n; ++k)
-    {
-        EXPECT_NEAR(re.data[k], k == 3 ? 16.0f : 0.0f, 1e-4f) << k;
-        EXPECT_NEAR(im.data[k], 0.0f, 1e-4f) << k;
-    }
 }
