@@ -11,8 +11,7 @@
 namespace
 {
 constexpr float labelRatio = 0.3f;
-constexpr int rowHeight = 30;
-constexpr int margin = 10;
+constexpr int rowHeight = 30, margin = 10;
 constexpr int repaintIntervalMs = 16;
 } // namespace
 
