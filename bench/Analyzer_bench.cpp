@@ -106,6 +106,44 @@ void BM_AnalyzerWindowFrameOnWindow(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzerWindowFrameOnWindow)->Unit(benchmark::kMillisecond);
 
+// The same with a voice that goes on: each frame 16 ms of new samples (a
+// fixed voice gives the same spectrum, which is not redrawn), so the line
+// is redrawn every frame as it is while someone speaks.
+void BM_AnalyzerWindowLiveFrameOnWindow(benchmark::State& state)
+{
+    WindowContent window;
+    juce::ResizableWindow frameWindow("Analyzer", juce::Colours::darkgrey, false);
+    frameWindow.setContentNonOwned(&window.content, true);
+    auto& content = window.content;
+    std::vector<float> voice(48000);
+    juce::Random random(18);
+    double phase = 0.0;
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        // A slow vibrato and a little noise: no two frames alike.
+        phase += (200.0 + 20.0 * std::sin(static_cast<double>(i) * 0.0004)) / 48000.0;
+        double sample = 0.0;
+        for (int k = 1; k * 200 < 8000; ++k)
+            sample += std::sin(2.0 * juce::MathConstants<double>::pi * k * phase) / (k * k);
+        voice[i] = static_cast<float>(0.3 * sample + 0.01 * (random.nextFloat() - 0.5f));
+    }
+    constexpr size_t hop = 768;
+    size_t at = 0;
+    juce::Image image(juce::Image::ARGB, frameWindow.getWidth(), frameWindow.getHeight(), true);
+    FrameClock clock;
+    for (auto _ : state)
+    {
+        window.voiced.processor.analyzerRing->write(voice.data() + at, hop);
+        at = (at + hop) % (voice.size() - hop);
+        content.analyzer->timerCallback();
+        juce::Graphics g(image);
+        frameWindow.paintEntireComponent(g, false);
+    }
+    clock.stop(state);
+    frameWindow.clearContentComponent();
+}
+BENCHMARK(BM_AnalyzerWindowLiveFrameOnWindow)->Unit(benchmark::kMillisecond);
+
 void BM_AnalyzerWindowTickOnly(benchmark::State& state)
 {
     WindowContent window;
