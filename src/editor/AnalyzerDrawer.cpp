@@ -453,13 +453,18 @@ void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::Pi
     if (topAlpha != 0 && totalTop >= clipTop)
         blend(totalTop, static_cast<juce::uint32>(topAlpha));
     const int fullFrom = std::max(clipTop, fullTop), fullTo = std::min(fullBottom, clipBottom);
-    if (colour.getAlpha() == 255 && white)
+    if (colour.getAlpha() == 255)
     {
         // Blending an opaque colour at 256 sets it.
         juce::PixelRGB solid;
         solid.set(colour);
         for (int y = fullFrom; y < fullTo; ++y)
-            *reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y)) = solid;
+        {
+            auto* pixel = reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y));
+            *pixel = solid;
+            if (!white)
+                pixel->blend(*reinterpret_cast<const juce::PixelARGB*>(frame.grid.getPixelPointer(x, y)));
+        }
     }
     else
         for (int y = fullFrom; y < fullTo; ++y)
