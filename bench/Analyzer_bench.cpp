@@ -85,18 +85,44 @@ void BM_AnalyzerWindowFrame(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzerWindowFrame)->Unit(benchmark::kMillisecond);
 
+// A voice that goes on: a slow vibrato and a little noise, no two frames alike.
+std::vector<float> livingVoice()
+{
+    std::vector<float> voice(48000);
+    juce::Random random(18);
+    double phase = 0.0;
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        phase += (200.0 + 20.0 * std::sin(static_cast<double>(i) * 0.0004)) / 48000.0;
+        double sample = 0.0;
+        for (int k = 1; k * 200 < 8000; ++k)
+            sample += std::sin(2.0 * juce::MathConstants<double>::pi * k * phase) / (k * k);
+        voice[i] = static_cast<float>(0.3 * sample + 0.01 * (random.nextFloat() - 0.5f));
+    }
+    return voice;
+}
+
 // The same content on a window (not on the desktop), as the program shows
-// it: the window's paint and the content's, whole each frame.
-void BM_AnalyzerWindowFrameOnWindow(benchmark::State& state)
+// it: the window's paint and the content's, whole each frame. With a voice,
+// each frame first gets 16 ms of it (the fixed voice alone gives the same
+// spectrum each frame, which is not redrawn).
+void windowFrames(benchmark::State& state, const std::vector<float>& voice)
 {
     WindowContent window;
     juce::ResizableWindow frameWindow("Analyzer", juce::Colours::darkgrey, false);
     frameWindow.setContentNonOwned(&window.content, true);
     auto& content = window.content;
+    constexpr size_t hop = 768;
+    size_t at = 0;
     juce::Image image(juce::Image::ARGB, frameWindow.getWidth(), frameWindow.getHeight(), true);
     FrameClock clock;
     for (auto _ : state)
     {
+        if (voice.size() > hop)
+        {
+            window.voiced.processor.analyzerRing->write(voice.data() + at, hop);
+            at = (at + hop) % (voice.size() - hop);
+        }
         content.analyzer->timerCallback();
         juce::Graphics g(image);
         frameWindow.paintEntireComponent(g, false);
@@ -104,7 +130,13 @@ void BM_AnalyzerWindowFrameOnWindow(benchmark::State& state)
     clock.stop(state);
     frameWindow.clearContentComponent();
 }
+
+void BM_AnalyzerWindowFrameOnWindow(benchmark::State& state) { windowFrames(state, {}); }
 BENCHMARK(BM_AnalyzerWindowFrameOnWindow)->Unit(benchmark::kMillisecond);
+
+// Redrawn every frame, as while someone speaks.
+void BM_AnalyzerWindowLiveFrameOnWindow(benchmark::State& state) { windowFrames(state, livingVoice()); }
+BENCHMARK(BM_AnalyzerWindowLiveFrameOnWindow)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzerWindowTickOnly(benchmark::State& state)
 {

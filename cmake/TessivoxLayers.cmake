@@ -143,6 +143,13 @@ tessivox_add_layer(params JUCE USES auxkit)
 tessivox_add_layer(dsp JUCE USES sig auxkit params)
 tessivox_add_layer(processor JUCE USES dsp)
 tessivox_add_layer(editor JUCE USES processor)
+# The spectrum's spans are found on many verticals at once: a square root
+# that may set errno, or a comparison that may trap, keeps the compiler from
+# vectorising them (neither changes a result).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/src/editor/AnalyzerDrawer.cpp
+    TARGET_DIRECTORY tessivox_editor PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-fno-trapping-math")
+endif()
 # The shell knows the processor only as a juce::AudioProcessor; it uses the
 # state format's result kinds and its XML screen for the files it reads.
 tessivox_add_layer(standalone JUCE USES params LINKS TessivoxResources)

@@ -279,42 +279,57 @@ struct WideSegment
         reach = slope / std::sqrt(1.0f + slope * slope);
     }
 
-    // Where a line of width 2 through the segment crosses the vertical
-    // through xc: the lowest and the highest y of the segment's points within
-    // one pixel of xc, each widened by the half-chord of a radius-1 disc around it.
-    void widen(float xc, float& top, float& bottom) const
+    // Where a line of width 2 through the segment crosses the verticals
+    // k0..k1 - 1 at x = origin + (k + 1/2) / 4 (four per pixel column): the
+    // lowest and the highest y of the segment's points within one pixel of
+    // each, widened by the half-chord of a radius-1 disc around it, joined
+    // into tops[k] and bottoms[k].
+    void widen(float origin, float* tops, float* bottoms, int k0, int k1) const
     {
-        const float u = std::max(a.x, xc - 1.0f);
-        const float v = std::min(b.x, xc + 1.0f);
-        if (u > v)
-            return;
-        const auto halfChord = [xc](float x) { return std::sqrt(std::max(0.0f, 1.0f - (x - xc) * (x - xc))); };
         if (flat)
-        {
-            const float h = halfChord(a.x);
-            top = std::min(top, std::min(a.y, b.y) - h);
-            bottom = std::max(bottom, std::max(a.y, b.y) + h);
-            return;
-        }
-        const auto y = [&](float x) { return a.y + slope * (x - a.x); };
-        const float yu = y(u), hu = halfChord(u), yv = y(v), hv = halfChord(v);
-        // Where the extreme lies at an end of the part near xc (most parts are
-        // short), it is that end's value.
-        const auto extreme = [&](float at, float sign) {
-            const float x = std::clamp(at, u, v);
-            if (x == u)
-                return yu + sign * hu;
-            if (x == v)
-                return yv + sign * hv;
-            return y(x) + sign * halfChord(x);
-        };
-        top = std::min(top, std::min({ extreme(xc - reach, -1.0f), yu - hu, yv - hv }));
-        bottom = std::max(bottom, std::max({ extreme(xc + reach, 1.0f), yu + hu, yv + hv }));
+            widenAll<true>(origin, tops, bottoms, k0, k1);
+        else
+            widenAll<false>(origin, tops, bottoms, k0, k1);
     }
 
     juce::Point<float> a, b;
     bool flat;
     float slope = 0.0f, reach = 0.0f;
+
+private:
+    // Without branches, so that the compiler runs it on several verticals at once.
+    template <bool isFlat>
+    void widenAll(float origin, float* tops, float* bottoms, int k0, int k1) const
+    {
+        for (int k = k0; k < k1; ++k)
+        {
+            const float xc = origin + (static_cast<float>(k) + 0.5f) * 0.25f;
+            const float u = std::max(a.x, xc - 1.0f);
+            const float v = std::min(b.x, xc + 1.0f);
+            const auto halfChord = [xc](float x) { return std::sqrt(std::max(0.0f, 1.0f - (x - xc) * (x - xc))); };
+            float top, bottom;
+            if constexpr (isFlat)
+            {
+                const float h = halfChord(a.x);
+                top = std::min(a.y, b.y) - h;
+                bottom = std::max(a.y, b.y) + h;
+            }
+            else
+            {
+                const auto y = [this](float x) { return a.y + slope * (x - a.x); };
+                const float yu = y(u), hu = halfChord(u), yv = y(v), hv = halfChord(v);
+                // The extremes lie where the disc's edge has the segment's
+                // slope, or at an end of the part near xc.
+                const float xt = std::min(std::max(xc - reach, u), v);
+                const float xb = std::min(std::max(xc + reach, u), v);
+                top = std::min(std::min(y(xt) - halfChord(xt), yu - hu), yv - hv);
+                bottom = std::max(std::max(y(xb) + halfChord(xb), yu + hu), yv + hv);
+            }
+            const bool near = u <= v;
+            tops[k] = near & (top < tops[k]) ? top : tops[k];
+            bottoms[k] = near & (bottoms[k] < bottom) ? bottom : bottoms[k];
+        }
+    }
 };
 } // namespace
 
@@ -340,14 +355,8 @@ void AnalyzerDrawer<T>::forEachSpectrumSpan(const SpectrumLine<T>& line, int fir
         const int to = std::min(end - 1, static_cast<int>(std::floor(b.x + 1.0f)));
         if (from > to)
             return;
-        const WideSegment segment(a, b);
-        for (int c = from; c <= to; ++c)
-            for (int j = 0; j < samplesPerColumn; ++j)
-            {
-                const auto k = static_cast<size_t>(c - first) * samplesPerColumn + static_cast<size_t>(j);
-                const float xc = static_cast<float>(c) + (static_cast<float>(j) + 0.5f) / samplesPerColumn;
-                segment.widen(xc, columnTops[k], columnBottoms[k]);
-            }
+        WideSegment(a, b).widen(static_cast<float>(first), columnTops.data(), columnBottoms.data(),
+                                (from - first) * samplesPerColumn, (to + 1 - first) * samplesPerColumn);
     };
     forEachKeptSpectrumPoint(line, [&](juce::Point<float> point) {
                              addSegment(started ? previous : point, point);
@@ -443,8 +452,23 @@ void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::Pi
     };
     if (topAlpha != 0 && totalTop >= clipTop)
         blend(totalTop, static_cast<juce::uint32>(topAlpha));
-    for (int y = std::max(clipTop, fullTop), y2 = std::min(fullBottom, clipBottom); y < y2; ++y)
-        blend(y, 256); // blend at 256 is blend(colour), which for an opaque colour is set(colour)
+    const int fullFrom = std::max(clipTop, fullTop), fullTo = std::min(fullBottom, clipBottom);
+    if (colour.getAlpha() == 255)
+    {
+        // Blending an opaque colour at 256 sets it.
+        juce::PixelRGB solid;
+        solid.set(colour);
+        for (int y = fullFrom; y < fullTo; ++y)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y));
+            *pixel = solid;
+            if (!white)
+                pixel->blend(*reinterpret_cast<const juce::PixelARGB*>(frame.grid.getPixelPointer(x, y)));
+        }
+    }
+    else
+        for (int y = fullFrom; y < fullTo; ++y)
+            blend(y, 256);
     if (bottomAlpha != 0 && fullBottom < clipBottom)
         blend(fullBottom, static_cast<juce::uint32>(bottomAlpha));
 }
