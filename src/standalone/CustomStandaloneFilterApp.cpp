@@ -29,7 +29,6 @@ void CustomStandaloneFilterApp::initialise(const juce::String&)
 {
     // Before the devices open: a signal during start-up quits once the loop runs.
     quitSignals = std::make_unique<QuitSignalWatcher>([this] { systemRequestedQuit(); });
-    ignoreBrokenPipes();
     mainWindow.reset(createWindow());
     connectSettingsNotices();
     mainWindow->setVisible(true);

@@ -67,13 +67,6 @@ QuitSignalWatcher::~QuitSignalWatcher()
     }
 }
 
-void ignoreBrokenPipes()
-{
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-}
-
 void QuitSignalWatcher::timerCallback()
 {
     if (!quitSignalled.exchange(false, std::memory_order_relaxed))

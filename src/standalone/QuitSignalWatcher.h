@@ -25,9 +25,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(QuitSignalWatcher)
 };
-
-// A write to a socket whose other end is gone raises SIGPIPE, whose default
-// ends the program: the JACK library writes to its server's socket when a
-// device closes, and the server may have been killed a moment before. With the
-// signal ignored the write fails and the device layer reports the error.
-void ignoreBrokenPipes();

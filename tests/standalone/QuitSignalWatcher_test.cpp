@@ -4,11 +4,6 @@
 
 #include <csignal>
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-#include <cerrno>
-#include <unistd.h>
-#endif
-
 namespace
 {
 // Pumps the message loop until the count reaches the target or a second passes.
@@ -49,20 +44,3 @@ TEST(QuitSignalWatcher, TerminationSignalsReachTheMessageThreadOnce)
         }
     }
 }
-
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-// A write whose reader is gone (a killed JACK server's socket) fails instead
-// of ending the program.
-TEST(BrokenPipes, AWriteToAClosedPipeFailsInsteadOfEndingTheProgram)
-{
-    ignoreBrokenPipes();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    close(ends[0]);
-    const char byte = 1;
-    errno = 0;
-    EXPECT_EQ(write(ends[1], &byte, 1), -1);
-    EXPECT_EQ(errno, EPIPE);
-    close(ends[1]);
-}
-#endif
