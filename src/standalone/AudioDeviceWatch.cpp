@@ -47,8 +47,12 @@ void AudioDeviceWatch::timerCallback()
         return;
     }
     // Only a device seen running is said to have stopped: one that never
-    // opened is reported where it is opened.
-    if (!seenRunning || (open && device->isPlaying() && now - lastProgressMs < silentLimit))
+    // opened is reported where it is opened. One still open is given the
+    // silence limit even when it has stopped: a driver that shuts a device
+    // down on its own thread (JACK, when its server goes) stops it first and
+    // closes it after, and closing it here meanwhile would delete it under
+    // that thread.
+    if (!seenRunning || (open && now - lastProgressMs < silentLimit))
         return;
 
     seenRunning = false;

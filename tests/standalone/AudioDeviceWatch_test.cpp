@@ -134,6 +134,31 @@ TEST(AudioDeviceWatch, ADeviceClosedUnderTheProgramIsReportedOnceWithItsReason)
     }
 }
 
+TEST(AudioDeviceWatch, ADeviceStoppedButStillOpenIsLeftToItsDriverUntilClosedOrSilentTooLong)
+{
+    // A driver's own thread stops the device, and closes it a moment later.
+    Watched w("JACK");
+    w.tick();
+    w.life.playing = false;
+    w.tick(0);
+    w.tick(0);
+    EXPECT_TRUE(w.lost.isEmpty()) << "the device was torn down while its driver was still closing it";
+    EXPECT_NE(w.manager.getCurrentAudioDevice(), nullptr);
+    w.life.open = false;
+    w.tick(0);
+    ASSERT_EQ(w.lost.size(), 1);
+    EXPECT_EQ(w.lost[0], juce::String("JACK server shut down"));
+
+    // One that stays open and stopped is said once the silence limit has passed.
+    Watched stuck("ALSA");
+    stuck.tick();
+    stuck.life.playing = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    stuck.tick(0);
+    ASSERT_EQ(stuck.lost.size(), 1);
+    EXPECT_TRUE(stuck.lost[0].startsWith("no sound from it for 0.1 s"));
+}
+
 TEST(AudioDeviceWatch, ADeviceThatStopsCallingBackIsReportedAndItsReturnIsSaid)
 {
     Watched w("ALSA");
