@@ -70,7 +70,8 @@ target_include_directories(tessivox_juce_headers INTERFACE
 target_compile_definitions(tessivox_juce_headers INTERFACE
   $<TARGET_PROPERTY:tessivox_juce,COMPILE_DEFINITIONS>)
 
-set(TESSIVOX_LAYERS "")
+# Every layer, for the include check: a folder of src/ not named here is no layer.
+set(TESSIVOX_LAYERS sig auxkit params dsp processor editor standalone plugin)
 
 # tessivox_add_layer(NAME [JUCE] [OBJECT] [USES layer...] [LINKS target...])
 # A static (or object) library of src/NAME; it may include its own headers and those of
@@ -86,32 +87,16 @@ function(tessivox_add_layer name)
   endforeach()
   list(REMOVE_DUPLICATES allowed)
   set(TESSIVOX_LAYER_ALLOWS_${name} ${allowed} PARENT_SCOPE)
-  set(TESSIVOX_LAYERS ${TESSIVOX_LAYERS} ${name} PARENT_SCOPE)
 
   set(target tessivox_${name})
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layer-includes/${name}.checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLAYER=${name} "-DALLOWED=${allowed}"
-      "-DLAYERS=sig;auxkit;params;dsp;processor;editor;standalone;plugin"
+      "-DLAYERS=${TESSIVOX_LAYERS}"
       -DFOLDER=${folder} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
     DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
     COMMENT "Checking the includes of layer ${name}"
     VERBATIM)
-
-  set(compiled ${sources})
-  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
-  if(NOT compiled)
-    # Headers only: checked, and passed on to those who use it.
-    add_library(${target} INTERFACE ${sources})
-    add_custom_target(${target}_includes DEPENDS ${stamp})
-    add_dependencies(${target} ${target}_includes)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    foreach(lower ${LAYER_USES})
-      target_link_libraries(${target} INTERFACE tessivox_${lower})
-    endforeach()
-    target_link_libraries(${target} INTERFACE ${LAYER_LINKS})
-    return()
-  endif()
 
   if(LAYER_OBJECT)
     add_library(${target} OBJECT ${sources} ${stamp})
