@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -137,6 +138,77 @@ BENCHMARK(BM_AnalyzerWindowFrameOnWindow)->Unit(benchmark::kMillisecond);
 // Redrawn every frame, as while someone speaks.
 void BM_AnalyzerWindowLiveFrameOnWindow(benchmark::State& state) { windowFrames(state, livingVoice()); }
 BENCHMARK(BM_AnalyzerWindowLiveFrameOnWindow)->Unit(benchmark::kMillisecond);
+
+// Repaints of a window as its peer takes them: the areas asked for since the
+// last frame, which the peer clears in its ARGB image and paints under a clip
+// of just those areas.
+struct PeerRegion : juce::CachedComponentImage
+{
+    explicit PeerRegion(juce::Component& c) : window(c) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate(window.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        dirty.add(area.getIntersection(window.getLocalBounds()));
+        return false;
+    }
+    void releaseResources() override {}
+
+    void paintDirty(juce::Image& image)
+    {
+        for (const auto& area : dirty)
+            image.clear(area);
+        {
+            juce::LowLevelGraphicsSoftwareRenderer context(image, {}, dirty);
+            juce::Graphics g(context);
+            // The cached image stands in for the window's paint: called directly.
+            window.paintEntireComponent(g, true);
+        }
+        for (const auto& area : dirty)
+            pixels += static_cast<double>(area.getWidth()) * area.getHeight();
+        areas += dirty.getNumRectangles();
+        dirty.clear();
+    }
+
+    juce::Component& window;
+    juce::RectangleList<int> dirty;
+    double pixels = 0.0;
+    double areas = 0.0;
+};
+
+// The window as the program shows it while someone speaks: each frame 16 ms
+// of the voice, the tick, and a paint of what the tick asked to repaint.
+void BM_AnalyzerWindowLiveDirtyFrame(benchmark::State& state)
+{
+    WindowContent window;
+    juce::ResizableWindow frameWindow("Analyzer", juce::Colours::darkgrey, false);
+    frameWindow.setContentNonOwned(&window.content, true);
+    frameWindow.setVisible(true);
+    auto* region = new PeerRegion(frameWindow);
+    frameWindow.setCachedComponentImage(region);
+    const auto voice = livingVoice();
+    constexpr size_t hop = 768;
+    size_t at = 0;
+    juce::Image image(juce::Image::ARGB, frameWindow.getWidth(), frameWindow.getHeight(), true);
+    region->invalidateAll();
+    region->paintDirty(image);
+    region->pixels = region->areas = 0.0;
+    FrameClock clock;
+    for (auto _ : state)
+    {
+        window.voiced.processor.analyzerRing->write(voice.data() + at, hop);
+        at = (at + hop) % (voice.size() - hop);
+        window.content.analyzer->timerCallback();
+        region->paintDirty(image);
+    }
+    clock.stop(state);
+    const auto frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["pixels"] = region->pixels / frames;
+    state.counters["areas"] = region->areas / frames;
+    frameWindow.setCachedComponentImage(nullptr);
+    frameWindow.clearContentComponent();
+}
+BENCHMARK(BM_AnalyzerWindowLiveDirtyFrame)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzerWindowTickOnly(benchmark::State& state)
 {

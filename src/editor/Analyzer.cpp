@@ -10,10 +10,11 @@ namespace
 constexpr int gridTileSize = 8;
 constexpr int stripWidth = 32;
 // Past a line point: a mitered tip of the 2-pixel stroke reaches three times
-// its width beyond the line's edge, then its anti-aliased edge; the spans of
-// a kept frame have round ends, one pixel out, and their edge.
+// its width beyond the line's edge, then its anti-aliased edge.
 constexpr int strokeMargin = 8;
-constexpr int spanMargin = 3;
+// A repainted rectangle costs about what this many pixels of it cost: the
+// window clears, clips and copies out each one on its own.
+constexpr int areaCost = 600;
 } // namespace
 
 int analyzerSampleRate(double rate)
@@ -53,6 +54,7 @@ void Analyzer::setFrequencyRange(FrequencyRange range)
 {
     gridImage = {};
     lineShown = false;
+    spansCurrent = false;
     frequencyRange = range;
     const float logLow = std::log10(range.low);
     logFrequencyRange = { logLow, std::max(std::log10(range.high), logLow) };
@@ -62,6 +64,7 @@ void Analyzer::setDecibelRange(DecibelRange range)
 {
     gridImage = {};
     lineShown = false;
+    spansCurrent = false;
     decibelRange = range;
 }
 
@@ -78,6 +81,7 @@ void Analyzer::setDrawer(std::unique_ptr<AnalyzerDrawer<float>> newDrawer)
     drawer = std::move(newDrawer);
     gridImage = {};
     lineShown = false;
+    spansCurrent = false;
     invalidateAll();
 }
 
@@ -100,7 +104,7 @@ void Analyzer::setMarker(bool shown, float x, juce::Colour colour)
 
 void Analyzer::invalidate(juce::Rectangle<int> area)
 {
-    if (pendingCount < std::size(pendingAreas))
+    if (pendingCount < mostPendingAreas)
         pendingAreas[pendingCount++] = area;
     else
         pendingAll = true;
@@ -113,7 +117,11 @@ void Analyzer::invalidateAll()
     repaint();
 }
 
-void Analyzer::computeSpectrum() { powerSpectrum.compute(samples, spectrum, true); }
+void Analyzer::computeSpectrum()
+{
+    powerSpectrum.compute(samples, spectrum, true);
+    spansCurrent = false;
+}
 
 void Analyzer::timerCallback()
 {
@@ -143,6 +151,11 @@ SpectrumLine<float> Analyzer::currentLine() const
 
 void Analyzer::repaintLine()
 {
+    if (framesKept)
+    {
+        repaintSpans();
+        return;
+    }
     const auto line = currentLine();
     if (lineTops.empty() || ! lineShown)
     {
@@ -160,7 +173,6 @@ void Analyzer::repaintLine()
     size_t count = 0;
     juce::Rectangle<int> all;
     int area = 0;
-    const int lineMargin = framesKept ? spanMargin : strokeMargin;
     const float h = static_cast<float>(getHeight());
     for (size_t k = 0; k < lineTops.size(); ++k)
     {
@@ -169,10 +181,10 @@ void Analyzer::repaintLine()
         if (!(top <= bottom))
             continue;
         // Levels far outside the view are cut to it first.
-        const int y0 = static_cast<int>(std::floor(std::clamp(top, -1.0f, h + 1.0f))) - lineMargin;
-        const int y1 = static_cast<int>(std::ceil(std::clamp(bottom, -1.0f, h + 1.0f))) + lineMargin;
-        const int x0 = static_cast<int>(k) * stripWidth - lineMargin;
-        const auto strip = juce::Rectangle<int>::leftTopRightBottom(x0, y0, x0 + stripWidth + 2 * lineMargin, y1);
+        const int y0 = static_cast<int>(std::floor(std::clamp(top, -1.0f, h + 1.0f))) - strokeMargin;
+        const int y1 = static_cast<int>(std::ceil(std::clamp(bottom, -1.0f, h + 1.0f))) + strokeMargin;
+        const int x0 = static_cast<int>(k) * stripWidth - strokeMargin;
+        const auto strip = juce::Rectangle<int>::leftTopRightBottom(x0, y0, x0 + stripWidth + 2 * strokeMargin, y1);
         all = count == 0 ? strip : all.getUnion(strip);
         area += strip.getWidth() * strip.getHeight();
         if (count < std::size(strips))
@@ -188,6 +200,104 @@ void Analyzer::repaintLine()
     std::swap(lineBottoms, shownBottoms);
 }
 
+bool Analyzer::currentSpans()
+{
+    if (! spansCurrent)
+        spansCurrent = drawer->lineSpans(currentLine(), decibelRange, spans);
+    return spansCurrent;
+}
+
+void Analyzer::spanRows(std::vector<int>& tops, std::vector<int>& bottoms) const
+{
+    std::fill(tops.begin(), tops.end(), 0);
+    std::fill(bottoms.begin(), bottoms.end(), 0);
+    const auto width = static_cast<int>(tops.size());
+    const auto h = static_cast<float>(getHeight());
+    for (const auto& span : spans)
+    {
+        if (span.column < 0 || span.column >= width)
+            continue;
+        // The rows a span writes: its end rows partly.
+        const auto t = static_cast<int>(std::floor(std::clamp(span.top, 0.0f, h)));
+        const auto b = static_cast<int>(std::ceil(std::clamp(span.bottom, 0.0f, h)));
+        if (t >= b)
+            continue;
+        const auto c = static_cast<size_t>(span.column);
+        const bool none = tops[c] >= bottoms[c];
+        tops[c] = none ? t : std::min(tops[c], t);
+        bottoms[c] = none ? b : std::max(bottoms[c], b);
+    }
+}
+
+// Column by column the rows the line covered or covers now, joined into
+// rectangles where a wider one costs less than two.
+void Analyzer::repaintSpans()
+{
+    if (! currentSpans())
+    {
+        invalidateAll();
+        return;
+    }
+    if (! lineShown)
+    {
+        lineShown = true;
+        spanRows(shownSpanTops, shownSpanBottoms);
+        invalidateAll();
+        return;
+    }
+    spanRows(spanTops, spanBottoms);
+    constexpr size_t mostAreas = mostPendingAreas - 32; // room for the marker's
+    juce::Rectangle<int> areas[mostAreas];
+    size_t count = 0;
+    juce::Rectangle<int> run, all;
+    long covered = 0, runCovered = 0;
+    const auto area = [](const juce::Rectangle<int>& r) { return static_cast<long>(r.getWidth()) * r.getHeight(); };
+    for (size_t c = 0; c < spanTops.size(); ++c)
+    {
+        const bool now = spanTops[c] < spanBottoms[c];
+        const bool before = shownSpanTops[c] < shownSpanBottoms[c];
+        if (! now && ! before)
+            continue;
+        const int top = std::min(now ? spanTops[c] : shownSpanTops[c], before ? shownSpanTops[c] : spanTops[c]);
+        const int bottom = std::max(now ? spanBottoms[c] : shownSpanBottoms[c],
+                                    before ? shownSpanBottoms[c] : spanBottoms[c]);
+        const auto column = juce::Rectangle<int>(static_cast<int>(c), top, 1, bottom - top);
+        covered += area(column);
+        if (run.isEmpty())
+        {
+            run = column;
+            runCovered = area(column);
+            continue;
+        }
+        // Joined while what it repaints beyond the line's rows stays a
+        // quarter of them and a rectangle's cost.
+        const auto joined = run.getUnion(column);
+        if (4 * area(joined) <= 5 * (runCovered + area(column)) + 4 * areaCost || count + 1 == mostAreas)
+        {
+            run = joined;
+            runCovered += area(column);
+            continue;
+        }
+        areas[count++] = run;
+        all = all.isEmpty() ? run : all.getUnion(run);
+        run = column;
+        runCovered = area(column);
+    }
+    if (! run.isEmpty())
+    {
+        areas[count++] = run;
+        all = all.isEmpty() ? run : all.getUnion(run);
+    }
+    // When the line crosses most of the view anyway, one rectangle for all.
+    if (count > 1 && 3 * covered >= 2 * area(all))
+        invalidate(all);
+    else
+        for (size_t k = 0; k < count; ++k)
+            invalidate(areas[k]);
+    std::swap(spanTops, shownSpanTops);
+    std::swap(spanBottoms, shownSpanBottoms);
+}
+
 void Analyzer::resized()
 {
     gridImage = {};
@@ -195,6 +305,12 @@ void Analyzer::resized()
     const auto strips = static_cast<size_t>(std::max(0, (getWidth() + stripWidth - 1) / stripWidth));
     for (auto* v : { &lineTops, &lineBottoms, &shownTops, &shownBottoms })
         v->assign(strips, 0.0f);
+    const auto columns = static_cast<size_t>(std::max(0, getWidth()));
+    for (auto* v : { &spanTops, &spanBottoms, &shownSpanTops, &shownSpanBottoms })
+        v->assign(columns, 0);
+    // A line has spans in its columns and one beside each side.
+    spans.reserve((columns + 2) * AnalyzerDrawer<float>::spansPerColumn);
+    spansCurrent = false;
     lineShown = false;
     pendingAll = true;
 }
@@ -210,9 +326,10 @@ void Analyzer::paint(juce::Graphics& g)
     if (kept != framesKept)
     {
         // Drawn the other way from now on: what is on screen of the old way
-        // goes at the next frame.
+        // goes at the next frame, and the line's places are taken anew.
         framesKept = kept;
-        repaint();
+        lineShown = false;
+        invalidateAll();
     }
     if (kept)
         return;
@@ -260,12 +377,8 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
         makeGridImage(g.getCurrentFont());
         underImage = {};
     }
-    {
-        const juce::Image::BitmapData pixels(frameImage, juce::Image::BitmapData::readWrite);
-        const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
-        if (! drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, { pixels, grid, underColour }, nullptr, 0))
-            return false;
-    }
+    if (! currentSpans())
+        return false;
     const auto colour = background();
     if (underImage.isNull() || underImage.getWidth() != w || underImage.getHeight() != h || colour != underColour)
     {
@@ -276,7 +389,7 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
         underColour = colour;
         pendingAll = true;
     }
-    juce::Rectangle<int> rebuilt[std::size(pendingAreas)];
+    juce::Rectangle<int> rebuilt[mostPendingAreas];
     size_t count = 0;
     if (pendingAll)
         rebuilt[count++] = getLocalBounds();
@@ -340,7 +453,7 @@ void Analyzer::rebuildFrame(const juce::Rectangle<int>* areas, size_t count)
     }
     const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
-    drawer->blendSpectrum(currentLine(), decibelRange, colourFunction, { frame, grid, underColour }, areas, count);
+    drawer->blendSpectrum(spans, getLocalBounds().toFloat(), colourFunction, { frame, grid, underColour }, areas, count);
 }
 
 void Analyzer::drawMarker(juce::Graphics& g) const

@@ -95,10 +95,21 @@ private:
     // Repaints the strips where the line was or now is.
     void repaintLine();
 
-    // Per strip of stripWidth pixels: where the line lies now and where it
-    // was last drawn (top > bottom: nowhere, or not known).
+    // Drawn through a Graphics: per strip of stripWidth pixels, where the
+    // line lies now and where it was last drawn (top > bottom: nowhere, or
+    // not known).
     std::vector<float> lineTops, lineBottoms, shownTops, shownBottoms;
     bool lineShown = false;
+    // Kept frames: the line's spans (whether they are the current
+    // spectrum's), and per pixel column the rows they cover now and the rows
+    // they covered when last drawn (top >= bottom: none).
+    std::vector<ColumnSpan> spans;
+    bool spansCurrent = false;
+    std::vector<int> spanTops, spanBottoms, shownSpanTops, shownSpanBottoms;
+    bool currentSpans();
+    void repaintSpans();
+    // The rows each column's spans cover into tops and bottoms.
+    void spanRows(std::vector<int>& tops, std::vector<int>& bottoms) const;
     juce::Image gridImage;
     // An opaque view is drawn here first.
     juce::Image frameImage;
@@ -106,7 +117,8 @@ private:
     std::vector<juce::Rectangle<int>> gridTiles;
     juce::Image underImage;
     juce::Colour underColour;
-    juce::Rectangle<int> pendingAreas[64];
+    static constexpr size_t mostPendingAreas = 192;
+    juce::Rectangle<int> pendingAreas[mostPendingAreas];
     size_t pendingCount = 0;
     bool pendingAll = true;
     // Whether the last paint drew from the kept frame.

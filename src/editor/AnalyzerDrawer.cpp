@@ -475,14 +475,20 @@ void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::Pi
 } // namespace
 
 template <typename T>
-void AnalyzerDrawer<T>::blendSpans(const SpectrumLine<T>& line, FramePixels frame, const juce::Rectangle<int>* areas,
-                                   size_t areaCount, const std::function<juce::Colour(int)>& colourOf)
+void AnalyzerDrawer<T>::blendSpans(const std::vector<ColumnSpan>& spans, FramePixels frame,
+                                   const juce::Rectangle<int>* areas, size_t areaCount,
+                                   const std::function<juce::Colour(int)>& colourOf)
 {
-    if (areaCount == 0)
+    if (areaCount == 0 || spans.empty())
         return;
-    juce::Rectangle<int> all = areas[0];
-    for (size_t k = 1; k < areaCount; ++k)
-        all = all.getUnion(areas[k]);
+    areasByLeft.clear();
+    for (size_t k = 0; k < areaCount; ++k)
+        if (! areas[k].isEmpty())
+            areasByLeft.push_back(areas + k);
+    std::sort(areasByLeft.begin(), areasByLeft.end(),
+              [](const auto* a, const auto* b) { return a->getX() < b->getX(); });
+    areasHere.clear();
+    size_t nextArea = 0;
     // Per column: the colour's shades and the rows the areas hold there,
     // overlapping ones joined.
     int column = std::numeric_limits<int>::min();
@@ -492,18 +498,16 @@ void AnalyzerDrawer<T>::blendSpans(const SpectrumLine<T>& line, FramePixels fram
     std::array<juce::Range<int>, mostRuns> runs {};
     size_t runCount = 0;
     const auto startColumn = [&](int c) {
-        const auto colour = colourOf(c);
-        white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
-        for (int k = 1; k <= samplesPerColumn; ++k)
-            shares[static_cast<size_t>(k)]
-                = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
+        column = c;
+        while (nextArea < areasByLeft.size() && areasByLeft[nextArea]->getX() <= c)
+            areasHere.push_back(areasByLeft[nextArea++]);
+        areasHere.erase(std::remove_if(areasHere.begin(), areasHere.end(),
+                                       [c](const auto* a) { return a->getRight() <= c; }),
+                        areasHere.end());
         runCount = 0;
-        for (size_t k = 0; k < areaCount; ++k)
+        for (const auto* a : areasHere)
         {
-            const auto& a = areas[k];
-            if (a.getX() > c || c >= a.getRight() || a.isEmpty())
-                continue;
-            auto run = juce::Range<int>(a.getY(), a.getBottom());
+            auto run = juce::Range<int>(a->getY(), a->getBottom());
             // Joined with every run it touches; the others stay.
             size_t kept = 0;
             for (size_t r = 0; r < runCount; ++r)
@@ -515,31 +519,52 @@ void AnalyzerDrawer<T>::blendSpans(const SpectrumLine<T>& line, FramePixels fram
             if (runCount < mostRuns)
                 runs[runCount++] = run;
         }
-        column = c;
+        if (runCount == 0)
+            return;
+        const auto colour = colourOf(c);
+        white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
+        for (int k = 1; k <= samplesPerColumn; ++k)
+            shares[static_cast<size_t>(k)]
+                = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
     };
-    forEachSpectrumSpan(line, all.getX(), all.getRight(), [&](int c, float top, float bottom, int covering) {
-        if (c != column)
-            startColumn(c);
+    for (const auto& span : spans)
+    {
+        if (span.column != column)
+            startColumn(span.column);
         for (size_t r = 0; r < runCount; ++r)
-            blendColumnSpan(frame, c, top, bottom, shares[static_cast<size_t>(covering)], white, runs[r].getStart(),
-                            runs[r].getEnd());
-    });
+            blendColumnSpan(frame, span.column, span.top, span.bottom, shares[static_cast<size_t>(span.covering)],
+                            white, runs[r].getStart(), runs[r].getEnd());
+    }
 }
 
 template <typename T>
-bool AnalyzerDrawer<T>::blendSpectrum(const SpectrumLine<T>& line,
-                                      DecibelRange decibelRange,
+void AnalyzerDrawer<T>::spansOf(const SpectrumLine<T>& line, std::vector<ColumnSpan>& spans)
+{
+    spans.clear();
+    forEachSpectrumSpan(line, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                        [&spans](int c, float top, float bottom, int covering) {
+                            spans.push_back({ c, top, bottom, covering });
+                        });
+}
+
+template <typename T>
+bool AnalyzerDrawer<T>::lineSpans(const SpectrumLine<T>& line, DecibelRange decibelRange,
+                                  std::vector<ColumnSpan>& spans)
+{
+    spansOf(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min), spans);
+    return true;
+}
+
+template <typename T>
+void AnalyzerDrawer<T>::blendSpectrum(const std::vector<ColumnSpan>& spans,
+                                      juce::Rectangle<float>,
                                       const LevelColourFunction& colourFunction,
                                       FramePixels frame,
                                       const juce::Rectangle<int>* areas,
                                       size_t areaCount)
 {
-    if (frame.pixels.pixelFormat != juce::Image::RGB || frame.grid.pixelFormat != juce::Image::ARGB)
-        return false;
     const auto colour = fullLevelColour(colourFunction);
-    blendSpans(line.scaled(decibelRange.min, decibelRange.max - decibelRange.min), frame, areas, areaCount,
-               [colour](int) { return colour; });
-    return true;
+    blendSpans(spans, frame, areas, areaCount, [colour](int) { return colour; });
 }
 
 template <typename T>

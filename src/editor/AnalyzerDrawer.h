@@ -72,6 +72,16 @@ struct LineStrips
     size_t count;
 };
 
+// A piece of a line in one pixel column: rows top..bottom (fractions
+// anti-aliased), covering of the column's samples across its width.
+struct ColumnSpan
+{
+    int column;
+    float top;
+    float bottom;
+    int covering;
+};
+
 // Opaque RGB pixels that hold what lies under a line: the background colour
 // `ground` with the grid (`grid`, ARGB of the same size, alone) composited
 // over it.
@@ -110,17 +120,26 @@ public:
     // own scale is the drawer's; the one given is ignored).
     virtual void lineExtents(const SpectrumLine<T>& line, DecibelRange decibelRange, LineStrips strips);
 
-    // The line drawSpectrum draws (its own scale, as for lineExtents), blended
-    // straight into the frame inside the given areas (they may overlap),
-    // under the grid: the pixels that drawSpectrum and then drawGrid give.
-    // False, with nothing written, for a drawer that draws only through a
-    // Graphics (no areas only ask).
-    virtual bool blendSpectrum(const SpectrumLine<T>& line,
-                               DecibelRange decibelRange,
+    // The line drawSpectrum draws (its own scale, as for lineExtents) as
+    // spans, column by column from the left, into spans (whose capacity the
+    // caller keeps: one line needs at most spansPerColumn per column of its
+    // bounds and two beside them). False, with spans empty, for a drawer that
+    // draws only through a Graphics.
+    virtual bool lineSpans(const SpectrumLine<T>& line, DecibelRange decibelRange, std::vector<ColumnSpan>& spans);
+
+    // Spans from lineSpans for a line across bounds, blended straight into
+    // the frame inside the given areas (they may overlap), under the grid:
+    // the pixels that drawSpectrum and then drawGrid give there.
+    virtual void blendSpectrum(const std::vector<ColumnSpan>& spans,
+                               juce::Rectangle<float> bounds,
                                const LevelColourFunction& colourFunction,
                                FramePixels frame,
                                const juce::Rectangle<int>* areas,
                                size_t areaCount);
+
+    static constexpr int samplesPerColumn = 4;
+    // Between the edges of four crossings.
+    static constexpr int spansPerColumn = 2 * samplesPerColumn - 1;
 
 protected:
     // lineExtents for a line drawn on the given line's scale.
@@ -143,13 +162,13 @@ protected:
     template <typename Visit>
     void forEachSpectrumSpan(const SpectrumLine<T>& line, int firstColumn, int endColumn, Visit&& visit);
 
-    static constexpr int samplesPerColumn = 4;
-
-    // The spans of a line on its own scale blended into the areas of the
-    // frame, each pixel once, those of a column in colourOf(column) (the
-    // colour at full coverage).
-    void blendSpans(const SpectrumLine<T>& line, FramePixels frame, const juce::Rectangle<int>* areas,
+    // The spans of a line blended into the areas of the frame, each pixel
+    // once, those of a column in colourOf(column) (the colour at full coverage).
+    void blendSpans(const std::vector<ColumnSpan>& spans, FramePixels frame, const juce::Rectangle<int>* areas,
                     size_t areaCount, const std::function<juce::Colour(int)>& colourOf);
+
+    // lineSpans of a line on its own scale.
+    void spansOf(const SpectrumLine<T>& line, std::vector<ColumnSpan>& spans);
 
     // The kept points of the spectrum line, in order (see makeSpectrumPath).
     template <typename Visit>
@@ -178,6 +197,8 @@ protected:
 private:
     // Per pixel column, reused from frame to frame.
     std::vector<float> columnTops, columnBottoms;
+    // The areas by their left edge, and those that hold the current column.
+    std::vector<const juce::Rectangle<int>*> areasByLeft, areasHere;
 
     // forEachSpectrumPoint with each bin's place on the axis computed once
     // per axis: the same points.

@@ -80,28 +80,31 @@ juce::ColourGradient CustomAnalyzerDrawer::lineGradient(const LevelColourFunctio
     return gradient;
 }
 
-bool CustomAnalyzerDrawer::blendSpectrum(const SpectrumLine<float>& line, DecibelRange,
+bool CustomAnalyzerDrawer::lineSpans(const SpectrumLine<float>& line, DecibelRange, std::vector<ColumnSpan>& spans)
+{
+    spansOf(scaledToBand(line), spans);
+    return true;
+}
+
+void CustomAnalyzerDrawer::blendSpectrum(const std::vector<ColumnSpan>& spans, juce::Rectangle<float> bounds,
                                          const LevelColourFunction& colourFunction, FramePixels frame,
                                          const juce::Rectangle<int>* areas, size_t areaCount)
 {
-    if (frame.pixels.pixelFormat != juce::Image::RGB || frame.grid.pixelFormat != juce::Image::ARGB)
-        return false;
-    if (areaCount == 0)
-        return true;
+    if (areaCount == 0 || spans.empty())
+        return;
     // The colours the renderer's horizontal gradient gives a pixel column:
     // its lookup table, indexed in 12-bit fixed point.
-    const auto gradient = lineGradient(colourFunction, line.bounds);
+    const auto gradient = lineGradient(colourFunction, bounds);
     juce::HeapBlock<juce::PixelARGB> table;
     const int last = gradient.createLookupTable({}, table) - 1;
     constexpr int scaleBits = 12;
     const double span = static_cast<double>(gradient.point2.x - gradient.point1.x);
     const int scale = juce::roundToInt(static_cast<double>(static_cast<std::int64_t>(last) << scaleBits) / span);
     const int start = juce::roundToInt(gradient.point1.x * static_cast<float>(scale));
-    blendSpans(scaledToBand(line), frame, areas, areaCount, [&](int column) {
+    blendSpans(spans, frame, areas, areaCount, [&](int column) {
         const auto pixel = table[juce::jlimit(0, last, (column * scale - start) >> scaleBits)];
         return juce::Colour(pixel.getUnpremultiplied());
     });
-    return true;
 }
 
 void CustomAnalyzerDrawer::drawGrid(const std::vector<float>& frequencies,

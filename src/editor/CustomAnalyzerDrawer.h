@@ -30,8 +30,11 @@ public:
 
     void lineExtents(const SpectrumLine<float>& line, DecibelRange decibelRange, LineStrips strips) override;
 
-    // The line as spans, each column in the colour the stroke's gradient has there.
-    bool blendSpectrum(const SpectrumLine<float>& line, DecibelRange decibelRange,
+    bool lineSpans(const SpectrumLine<float>& line, DecibelRange decibelRange,
+                   std::vector<ColumnSpan>& spans) override;
+
+    // Each column in the colour the stroke's gradient has there.
+    void blendSpectrum(const std::vector<ColumnSpan>& spans, juce::Rectangle<float> bounds,
                        const LevelColourFunction& colourFunction, FramePixels frame,
                        const juce::Rectangle<int>* areas, size_t areaCount) override;
 
