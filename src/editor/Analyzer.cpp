@@ -202,8 +202,18 @@ void Analyzer::repaintLine()
 
 bool Analyzer::currentSpans()
 {
-    if (! spansCurrent)
-        spansCurrent = drawer->lineSpans(currentLine(), decibelRange, spans);
+    if (spansCurrent)
+        return true;
+    spansCurrent = drawer->lineSpans(currentLine(), decibelRange, spans);
+    // spanStarts[c + 1]: the first span in column c or right of it.
+    size_t at = 0;
+    for (size_t i = 0; i < spanStarts.size(); ++i)
+    {
+        const int column = static_cast<int>(i) - 1;
+        while (at < spans.size() && spans[at].column < column)
+            ++at;
+        spanStarts[i] = at;
+    }
     return spansCurrent;
 }
 
@@ -310,6 +320,7 @@ void Analyzer::resized()
         v->assign(columns, 0);
     // A line has spans in its columns and one beside each side.
     spans.reserve((columns + 2) * AnalyzerDrawer<float>::spansPerColumn);
+    spanStarts.assign(columns + 3, 0);
     spansCurrent = false;
     lineShown = false;
     pendingAll = true;
@@ -396,19 +407,22 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
     else
         for (size_t k = 0; k < pendingCount; ++k)
             rebuilt[count++] = pendingAreas[k].getIntersection(getLocalBounds());
-    rebuildFrame(rebuilt, count);
     pendingAll = false;
     pendingCount = 0;
 
-    // The frame is copied out area by area: one image drawn under a clip of
-    // many rectangles is first cut to their outline, row by row. Whatever
-    // else is dirty (another component's repaint across the view) comes last.
+    // Area by area, each rebuilt and copied out while its rows are still in
+    // the cache; one image drawn under a clip of many rectangles would first
+    // be cut to their outline, row by row. Whatever else is dirty (another
+    // component's repaint across the view) comes last.
     const juce::Graphics::ScopedSaveState state(g);
     g.setOpacity(1.0f);
     for (size_t k = 0; k < count; ++k)
     {
         const auto& area = rebuilt[k];
-        if (area.isEmpty() || ! g.clipRegionIntersects(area))
+        if (area.isEmpty())
+            continue;
+        rebuildFrame(area);
+        if (! g.clipRegionIntersects(area))
             continue;
         g.drawImageAt(frameImage.getClippedImage(area), area.getX(), area.getY());
         g.excludeClipRegion(area);
@@ -422,25 +436,19 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
 // The line is blended over the composited background and grid (the drawer
 // puts the grid back over it where the order matters); the marker lies
 // under both, so its columns are composited in that order first.
-void Analyzer::rebuildFrame(const juce::Rectangle<int>* areas, size_t count)
+void Analyzer::rebuildFrame(juce::Rectangle<int> area)
 {
     {
         const juce::Image::BitmapData under(underImage, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
-        for (size_t k = 0; k < count; ++k)
-        {
-            const auto& area = areas[k];
-            const auto bytes = static_cast<size_t>(area.getWidth() * frame.pixelStride);
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                std::memcpy(frame.getPixelPointer(area.getX(), y), under.getPixelPointer(area.getX(), y), bytes);
-        }
+        const auto bytes = static_cast<size_t>(area.getWidth() * frame.pixelStride);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy(frame.getPixelPointer(area.getX(), y), under.getPixelPointer(area.getX(), y), bytes);
     }
     if (markerShown)
     {
-        const auto column = juce::Rectangle<int>(static_cast<int>(std::floor(markerX)) - 2, 0, 5, getHeight());
-        juce::RectangleList<int> covered;
-        for (size_t k = 0; k < count; ++k)
-            covered.add(column.getIntersection(areas[k])); // kept disjoint: each pixel drawn once
+        const auto covered = juce::Rectangle<int>(static_cast<int>(std::floor(markerX)) - 2, 0, 5, getHeight())
+                                 .getIntersection(area);
         if (! covered.isEmpty())
         {
             juce::Graphics fg(frameImage);
@@ -451,9 +459,13 @@ void Analyzer::rebuildFrame(const juce::Rectangle<int>* areas, size_t count)
             fg.drawImageAt(gridImage, 0, 0);
         }
     }
+    // The spans of the area's columns: they run from one column left of the view.
+    const auto first = static_cast<size_t>(std::clamp(area.getX() + 1, 0, static_cast<int>(spanStarts.size()) - 1));
+    const auto end = static_cast<size_t>(std::clamp(area.getRight() + 1, 0, static_cast<int>(spanStarts.size()) - 1));
     const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
-    drawer->blendSpectrum(spans, getLocalBounds().toFloat(), colourFunction, { frame, grid, underColour }, areas, count);
+    drawer->blendSpectrum(spans.data() + spanStarts[first], spans.data() + spanStarts[end], getLocalBounds().toFloat(),
+                          colourFunction, { frame, grid, underColour }, &area, 1);
 }
 
 void Analyzer::drawMarker(juce::Graphics& g) const

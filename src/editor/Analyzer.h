@@ -83,7 +83,7 @@ private:
     // paint only the areas repainted since are rebuilt from it. False when
     // the drawer cannot.
     bool paintKeptFrame(juce::Graphics& g);
-    void rebuildFrame(const juce::Rectangle<int>* areas, size_t count);
+    void rebuildFrame(juce::Rectangle<int> area);
     // repaint(area), and the kept frame rebuilt there before it is drawn.
     void invalidate(juce::Rectangle<int> area);
     void invalidateAll();
@@ -104,6 +104,7 @@ private:
     // spectrum's), and per pixel column the rows they cover now and the rows
     // they covered when last drawn (top >= bottom: none).
     std::vector<ColumnSpan> spans;
+    std::vector<size_t> spanStarts;
     bool spansCurrent = false;
     std::vector<int> spanTops, spanBottoms, shownSpanTops, shownSpanBottoms;
     bool currentSpans();

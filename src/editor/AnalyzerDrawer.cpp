@@ -475,11 +475,11 @@ void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::Pi
 } // namespace
 
 template <typename T>
-void AnalyzerDrawer<T>::blendSpans(const std::vector<ColumnSpan>& spans, FramePixels frame,
+void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* last, FramePixels frame,
                                    const juce::Rectangle<int>* areas, size_t areaCount,
                                    const std::function<juce::Colour(int)>& colourOf)
 {
-    if (areaCount == 0 || spans.empty())
+    if (areaCount == 0 || first == last)
         return;
     areasByLeft.clear();
     for (size_t k = 0; k < areaCount; ++k)
@@ -493,6 +493,8 @@ void AnalyzerDrawer<T>::blendSpans(const std::vector<ColumnSpan>& spans, FramePi
     // overlapping ones joined.
     int column = std::numeric_limits<int>::min();
     std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
+    juce::Colour sharesColour;
+    bool sharesMade = false;
     bool white = false;
     constexpr size_t mostRuns = 64;
     std::array<juce::Range<int>, mostRuns> runs {};
@@ -522,17 +524,21 @@ void AnalyzerDrawer<T>::blendSpans(const std::vector<ColumnSpan>& spans, FramePi
         if (runCount == 0)
             return;
         const auto colour = colourOf(c);
+        if (sharesMade && colour == sharesColour)
+            return;
         white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
         for (int k = 1; k <= samplesPerColumn; ++k)
             shares[static_cast<size_t>(k)]
                 = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
+        sharesColour = colour;
+        sharesMade = true;
     };
-    for (const auto& span : spans)
+    for (const auto* span = first; span != last; ++span)
     {
-        if (span.column != column)
-            startColumn(span.column);
+        if (span->column != column)
+            startColumn(span->column);
         for (size_t r = 0; r < runCount; ++r)
-            blendColumnSpan(frame, span.column, span.top, span.bottom, shares[static_cast<size_t>(span.covering)],
+            blendColumnSpan(frame, span->column, span->top, span->bottom, shares[static_cast<size_t>(span->covering)],
                             white, runs[r].getStart(), runs[r].getEnd());
     }
 }
@@ -556,7 +562,8 @@ bool AnalyzerDrawer<T>::lineSpans(const SpectrumLine<T>& line, DecibelRange deci
 }
 
 template <typename T>
-void AnalyzerDrawer<T>::blendSpectrum(const std::vector<ColumnSpan>& spans,
+void AnalyzerDrawer<T>::blendSpectrum(const ColumnSpan* first,
+                                      const ColumnSpan* last,
                                       juce::Rectangle<float>,
                                       const LevelColourFunction& colourFunction,
                                       FramePixels frame,
@@ -564,7 +571,7 @@ void AnalyzerDrawer<T>::blendSpectrum(const std::vector<ColumnSpan>& spans,
                                       size_t areaCount)
 {
     const auto colour = fullLevelColour(colourFunction);
-    blendSpans(spans, frame, areas, areaCount, [colour](int) { return colour; });
+    blendSpans(first, last, frame, areas, areaCount, [colour](int) { return colour; });
 }
 
 template <typename T>

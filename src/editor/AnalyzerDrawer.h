@@ -127,10 +127,12 @@ public:
     // draws only through a Graphics.
     virtual bool lineSpans(const SpectrumLine<T>& line, DecibelRange decibelRange, std::vector<ColumnSpan>& spans);
 
-    // Spans from lineSpans for a line across bounds, blended straight into
-    // the frame inside the given areas (they may overlap), under the grid:
-    // the pixels that drawSpectrum and then drawGrid give there.
-    virtual void blendSpectrum(const std::vector<ColumnSpan>& spans,
+    // Spans from lineSpans (first..last - 1, in their order) for a line
+    // across bounds, blended straight into the frame inside the given areas
+    // (they may overlap), under the grid: the pixels that drawSpectrum and
+    // then drawGrid give there.
+    virtual void blendSpectrum(const ColumnSpan* first,
+                               const ColumnSpan* last,
                                juce::Rectangle<float> bounds,
                                const LevelColourFunction& colourFunction,
                                FramePixels frame,
@@ -164,7 +166,7 @@ protected:
 
     // The spans of a line blended into the areas of the frame, each pixel
     // once, those of a column in colourOf(column) (the colour at full coverage).
-    void blendSpans(const std::vector<ColumnSpan>& spans, FramePixels frame, const juce::Rectangle<int>* areas,
+    void blendSpans(const ColumnSpan* first, const ColumnSpan* last, FramePixels frame, const juce::Rectangle<int>* areas,
                     size_t areaCount, const std::function<juce::Colour(int)>& colourOf);
 
     // lineSpans of a line on its own scale.

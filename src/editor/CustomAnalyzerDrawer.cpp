@@ -6,6 +6,9 @@
 
 namespace
 {
+// The gradient's lookup table is indexed in 12-bit fixed point.
+constexpr int scaleBits = 12;
+
 // trunc(position) limited to 0..binCount; not-a-number reads as 0.
 size_t binAt(float position, size_t binCount)
 {
@@ -86,23 +89,29 @@ bool CustomAnalyzerDrawer::lineSpans(const SpectrumLine<float>& line, DecibelRan
     return true;
 }
 
-void CustomAnalyzerDrawer::blendSpectrum(const std::vector<ColumnSpan>& spans, juce::Rectangle<float> bounds,
-                                         const LevelColourFunction& colourFunction, FramePixels frame,
-                                         const juce::Rectangle<int>* areas, size_t areaCount)
+void CustomAnalyzerDrawer::blendSpectrum(const ColumnSpan* first, const ColumnSpan* last,
+                                         juce::Rectangle<float> bounds, const LevelColourFunction& colourFunction,
+                                         FramePixels frame, const juce::Rectangle<int>* areas, size_t areaCount)
 {
-    if (areaCount == 0 || spans.empty())
+    if (areaCount == 0 || first == last)
         return;
-    // The colours the renderer's horizontal gradient gives a pixel column:
-    // its lookup table, indexed in 12-bit fixed point.
-    const auto gradient = lineGradient(colourFunction, bounds);
-    juce::HeapBlock<juce::PixelARGB> table;
-    const int last = gradient.createLookupTable({}, table) - 1;
-    constexpr int scaleBits = 12;
-    const double span = static_cast<double>(gradient.point2.x - gradient.point1.x);
-    const int scale = juce::roundToInt(static_cast<double>(static_cast<std::int64_t>(last) << scaleBits) / span);
-    const int start = juce::roundToInt(gradient.point1.x * static_cast<float>(scale));
-    blendSpans(spans, frame, areas, areaCount, [&](int column) {
-        const auto pixel = table[juce::jlimit(0, last, (column * scale - start) >> scaleBits)];
+    // The colours the renderer's horizontal gradient gives a pixel column.
+    const auto edge = fullLevelColour(colourFunction);
+    if (gradientLast < 0 || bounds != gradientBounds || edge != gradientEdge || fadeWidth != gradientFade)
+    {
+        const auto gradient = lineGradient(colourFunction, bounds);
+        gradientLast = gradient.createLookupTable({}, gradientTable) - 1;
+        const double span = static_cast<double>(gradient.point2.x - gradient.point1.x);
+        gradientScale
+            = juce::roundToInt(static_cast<double>(static_cast<std::int64_t>(gradientLast) << scaleBits) / span);
+        gradientStart = juce::roundToInt(gradient.point1.x * static_cast<float>(gradientScale));
+        gradientBounds = bounds;
+        gradientEdge = edge;
+        gradientFade = fadeWidth;
+    }
+    blendSpans(first, last, frame, areas, areaCount, [this](int column) {
+        const auto pixel
+            = gradientTable[juce::jlimit(0, gradientLast, (column * gradientScale - gradientStart) >> scaleBits)];
         return juce::Colour(pixel.getUnpremultiplied());
     });
 }

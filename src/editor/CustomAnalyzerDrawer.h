@@ -34,7 +34,7 @@ public:
                    std::vector<ColumnSpan>& spans) override;
 
     // Each column in the colour the stroke's gradient has there.
-    void blendSpectrum(const std::vector<ColumnSpan>& spans, juce::Rectangle<float> bounds,
+    void blendSpectrum(const ColumnSpan* first, const ColumnSpan* last, juce::Rectangle<float> bounds,
                        const LevelColourFunction& colourFunction, FramePixels frame,
                        const juce::Rectangle<int>* areas, size_t areaCount) override;
 
@@ -58,4 +58,15 @@ public:
 
     // Share of the line's width over which it fades, half at each end.
     float fadeWidth;
+
+private:
+    // The renderer's lookup table of lineGradient, made again only when the
+    // bounds or the colours change: a frame blends many areas.
+    juce::HeapBlock<juce::PixelARGB> gradientTable;
+    int gradientLast = -1;
+    int gradientScale = 0;
+    int gradientStart = 0;
+    juce::Rectangle<float> gradientBounds;
+    juce::Colour gradientEdge;
+    float gradientFade = 0.0f;
 };
