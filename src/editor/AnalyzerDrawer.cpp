@@ -549,7 +549,13 @@ void AnalyzerDrawer<T>::spansOf(const SpectrumLine<T>& line, std::vector<ColumnS
     spans.clear();
     forEachSpectrumSpan(line, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
                         [&spans](int c, float top, float bottom, int covering) {
-                            spans.push_back({ c, top, bottom, covering });
+                            // Field by field: a whole span built on the stack and copied
+                            // stalls on reading back what was just written.
+                            auto& span = spans.emplace_back();
+                            span.column = c;
+                            span.top = top;
+                            span.bottom = bottom;
+                            span.covering = covering;
                         });
 }
 
