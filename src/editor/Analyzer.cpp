@@ -13,8 +13,8 @@ constexpr int stripWidth = 32;
 // its width beyond the line's edge, then its anti-aliased edge.
 constexpr int strokeMargin = 8;
 // A repainted rectangle costs about what this many pixels of it cost: the
-// window clears, clips and copies out each one on its own.
-constexpr int areaCost = 600;
+// window clears, clips, copies out and sends each one on its own.
+constexpr int areaCost = 2000;
 } // namespace
 
 int analyzerSampleRate(double rate)
@@ -279,10 +279,10 @@ void Analyzer::repaintSpans()
             runCovered = area(column);
             continue;
         }
-        // Joined while what it repaints beyond the line's rows stays a
-        // quarter of them and a rectangle's cost.
+        // Joined while what it repaints beyond the line's rows stays half
+        // of them and a rectangle's cost.
         const auto joined = run.getUnion(column);
-        if (4 * area(joined) <= 5 * (runCovered + area(column)) + 4 * areaCost || count + 1 == mostAreas)
+        if (2 * area(joined) <= 3 * (runCovered + area(column)) + 2 * areaCost || count + 1 == mostAreas)
         {
             run = joined;
             runCovered += area(column);
