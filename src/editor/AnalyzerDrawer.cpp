@@ -413,8 +413,8 @@ namespace
 // share. Where the grid has pixels and the colour is not the grid's white
 // (white over white gives the same in either order), the pixel is made
 // again from the ground: line first, then grid.
-void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::PixelARGB colour, bool white,
-                     int clipTop, int clipBottom)
+void blendColumnSpan(const FramePixels& frame, juce::PixelRGB ground, int x, float top, float bottom,
+                     juce::PixelARGB colour, bool white, int clipTop, int clipBottom)
 {
     const int t = juce::roundToInt(256.0f * top);
     const int b = juce::roundToInt(256.0f * bottom);
@@ -435,8 +435,6 @@ void blendColumnSpan(FramePixels frame, int x, float top, float bottom, juce::Pi
     const int totalBottom = fullBottom + (bottomAlpha != 0 ? 1 : 0);
     if (!(totalBottom > clipTop && totalTop < clipBottom))
         return;
-    juce::PixelRGB ground;
-    ground.set(frame.ground.getPixelARGB());
     const auto blend = [&](int y, juce::uint32 alpha) {
         auto* pixel = reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y));
         const auto* grid = reinterpret_cast<const juce::PixelARGB*>(frame.grid.getPixelPointer(x, y));
@@ -489,6 +487,8 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
               [](const auto* a, const auto* b) { return a->getX() < b->getX(); });
     areasHere.clear();
     size_t nextArea = 0;
+    juce::PixelRGB ground;
+    ground.set(frame.ground.getPixelARGB());
     // Per column: the colour's shades and the rows the areas hold there,
     // overlapping ones joined.
     int column = std::numeric_limits<int>::min();
@@ -538,7 +538,7 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
         if (span->column != column)
             startColumn(span->column);
         for (size_t r = 0; r < runCount; ++r)
-            blendColumnSpan(frame, span->column, span->top, span->bottom, shares[static_cast<size_t>(span->covering)],
+            blendColumnSpan(frame, ground, span->column, span->top, span->bottom, shares[static_cast<size_t>(span->covering)],
                             white, runs[r].getStart(), runs[r].getEnd());
     }
 }
