@@ -177,7 +177,8 @@ struct PeerRegion : juce::CachedComponentImage
 };
 
 // The window as the program shows it while someone speaks: each frame 16 ms
-// of the voice, the tick, and a paint of what the tick asked to repaint.
+// of the voice, an f0 that moves with it, the tick, and a paint of what the
+// tick asked to repaint.
 void BM_AnalyzerWindowLiveDirtyFrame(benchmark::State& state)
 {
     WindowContent window;
@@ -194,10 +195,12 @@ void BM_AnalyzerWindowLiveDirtyFrame(benchmark::State& state)
     region->paintDirty(image);
     region->pixels = region->areas = 0.0;
     FrameClock clock;
+    int frame = 0;
     for (auto _ : state)
     {
         window.voiced.processor.analyzerRing->write(voice.data() + at, hop);
         at = (at + hop) % (voice.size() - hop);
+        window.voiced.processor.engine->f0 = 200.0f + 20.0f * std::sin(0.1f * static_cast<float>(frame++));
         window.content.analyzer->timerCallback();
         region->paintDirty(image);
     }

@@ -89,17 +89,13 @@ void Analyzer::setMarker(bool shown, float x, juce::Colour colour)
 {
     if (shown == markerShown && (! shown || (x == markerX && colour == markerColour)))
         return;
-    // The 2-pixel line and its anti-aliased edges.
-    const auto column = [this](float at) {
-        return juce::Rectangle<int>(static_cast<int>(std::floor(at)) - 2, 0, 5, getHeight());
-    };
     if (markerShown)
-        invalidate(column(markerX));
+        invalidate(markerColumn(markerX));
     markerShown = shown;
     markerX = x;
     markerColour = colour;
     if (shown)
-        invalidate(column(x));
+        invalidate(markerColumn(x));
 }
 
 void Analyzer::invalidate(juce::Rectangle<int> area)
@@ -445,19 +441,15 @@ void Analyzer::rebuildFrame(juce::Rectangle<int> area)
         for (int y = area.getY(); y < area.getBottom(); ++y)
             std::memcpy(frame.getPixelPointer(area.getX(), y), under.getPixelPointer(area.getX(), y), bytes);
     }
-    if (markerShown)
+    const auto covered = markerShown ? markerColumn(markerX).getIntersection(area) : juce::Rectangle<int>();
+    if (! covered.isEmpty())
     {
-        const auto covered = juce::Rectangle<int>(static_cast<int>(std::floor(markerX)) - 2, 0, 5, getHeight())
-                                 .getIntersection(area);
-        if (! covered.isEmpty())
-        {
-            juce::Graphics fg(frameImage);
-            fg.reduceClipRegion(covered);
-            fg.fillAll(underColour);
-            drawMarker(fg);
-            fg.setOpacity(1.0f);
-            fg.drawImageAt(gridImage, 0, 0);
-        }
+        const auto& column = composedMarkerColumn();
+        const juce::Image::BitmapData marker(column, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
+        const auto bytes = static_cast<size_t>(covered.getWidth() * frame.pixelStride);
+        for (int y = covered.getY(); y < covered.getBottom(); ++y)
+            std::memcpy(frame.getPixelPointer(covered.getX(), y), marker.getPixelPointer(covered.getX(), y), bytes);
     }
     // The spans of the area's columns: they run from one column left of the view.
     const auto first = static_cast<size_t>(std::clamp(area.getX() + 1, 0, static_cast<int>(spanStarts.size()) - 1));
@@ -466,6 +458,40 @@ void Analyzer::rebuildFrame(juce::Rectangle<int> area)
     const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
     drawer->blendSpectrum(spans.data() + spanStarts[first], spans.data() + spanStarts[end], getLocalBounds().toFloat(),
                           colourFunction, { frame, grid, underColour }, &area, 1);
+}
+
+juce::Rectangle<int> Analyzer::markerColumn(float x) const
+{
+    return { static_cast<int>(std::floor(x)) - 2, 0, 5, getHeight() };
+}
+
+// The marker's columns as a kept frame shows them, composited once per
+// place, colour, ground and grid: background, marker, grid. In an image of
+// the view's size, so that they are drawn at the same coordinates as over
+// the whole view.
+const juce::Image& Analyzer::composedMarkerColumn()
+{
+    if (markerImage.isNull() || markerImage.getBounds() != getLocalBounds() || markerImageX != markerX
+        || markerImageColour != markerColour || markerImageGround != underColour || ! (markerImageGrid == gridImage))
+    {
+        if (markerImage.isNull() || markerImage.getBounds() != getLocalBounds())
+            markerImage = juce::Image(juce::Image::RGB, getWidth(), getHeight(), false);
+        const auto column = markerColumn(markerX).getIntersection(getLocalBounds());
+        juce::Graphics mg(markerImage);
+        mg.reduceClipRegion(column);
+        mg.fillAll(underColour);
+        drawMarker(mg);
+        mg.setOpacity(1.0f);
+        // Only the grid's part in the columns: the whole image under a small
+        // clip costs an outline of its whole size.
+        mg.drawImage(gridImage, column.getX(), column.getY(), column.getWidth(), column.getHeight(), column.getX(),
+                     column.getY(), column.getWidth(), column.getHeight());
+        markerImageX = markerX;
+        markerImageColour = markerColour;
+        markerImageGround = underColour;
+        markerImageGrid = gridImage;
+    }
+    return markerImage;
 }
 
 void Analyzer::drawMarker(juce::Graphics& g) const

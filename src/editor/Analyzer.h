@@ -127,6 +127,12 @@ private:
     bool markerShown = false;
     float markerX = 0.0f;
     juce::Colour markerColour;
+    // The columns a marker's 2-pixel line at x and its anti-aliased edges lie in.
+    juce::Rectangle<int> markerColumn(float x) const;
+    const juce::Image& composedMarkerColumn();
+    juce::Image markerImage, markerImageGrid;
+    float markerImageX = 0.0f;
+    juce::Colour markerImageColour, markerImageGround;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Analyzer)
 };
