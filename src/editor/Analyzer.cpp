@@ -448,8 +448,10 @@ void Analyzer::rebuildFrame(juce::Rectangle<int> area)
         const juce::Image::BitmapData marker(column, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
         const auto bytes = static_cast<size_t>(covered.getWidth() * frame.pixelStride);
+        // The composited columns start at the view's part of the marker's.
+        const int x = covered.getX() - std::max(0, markerColumn(markerX).getX());
         for (int y = covered.getY(); y < covered.getBottom(); ++y)
-            std::memcpy(frame.getPixelPointer(covered.getX(), y), marker.getPixelPointer(covered.getX(), y), bytes);
+            std::memcpy(frame.getPixelPointer(covered.getX(), y), marker.getPixelPointer(x, y), bytes);
     }
     // The spans of the area's columns: they run from one column left of the view.
     const auto first = static_cast<size_t>(std::clamp(area.getX() + 1, 0, static_cast<int>(spanStarts.size()) - 1));
@@ -466,26 +468,37 @@ juce::Rectangle<int> Analyzer::markerColumn(float x) const
 }
 
 // The marker's columns as a kept frame shows them, composited once per
-// place, colour, ground and grid: background, marker, grid. In an image of
-// the view's size, so that they are drawn at the same coordinates as over
-// the whole view.
+// place, colour, ground and grid: background, marker, grid. The marker is
+// the same in every row, so one row of it is drawn, at the same
+// coordinates as over the view, and the grid blended over it row by row as
+// the renderer blends an image.
 const juce::Image& Analyzer::composedMarkerColumn()
 {
-    if (markerImage.isNull() || markerImage.getBounds() != getLocalBounds() || markerImageX != markerX
+    const auto column = markerColumn(markerX).getIntersection(getLocalBounds());
+    if (markerImage.isNull() || markerImage.getHeight() != getHeight() || markerImageX != markerX
         || markerImageColour != markerColour || markerImageGround != underColour || ! (markerImageGrid == gridImage))
     {
-        if (markerImage.isNull() || markerImage.getBounds() != getLocalBounds())
-            markerImage = juce::Image(juce::Image::RGB, getWidth(), getHeight(), false);
-        const auto column = markerColumn(markerX).getIntersection(getLocalBounds());
-        juce::Graphics mg(markerImage);
-        mg.reduceClipRegion(column);
-        mg.fillAll(underColour);
-        drawMarker(mg);
-        mg.setOpacity(1.0f);
-        // Only the grid's part in the columns: the whole image under a small
-        // clip costs an outline of its whole size.
-        mg.drawImage(gridImage, column.getX(), column.getY(), column.getWidth(), column.getHeight(), column.getX(),
-                     column.getY(), column.getWidth(), column.getHeight());
+        if (markerRow.isNull() || markerRow.getWidth() != getWidth())
+            markerRow = juce::Image(juce::Image::RGB, getWidth(), 1, false);
+        {
+            juce::Graphics rg(markerRow);
+            rg.reduceClipRegion(column.getX(), 0, column.getWidth(), 1);
+            rg.fillAll(underColour);
+            rg.setColour(markerColour);
+            rg.drawLine(markerX, 0.0f, markerX, 1.0f, 2.0f);
+        }
+        if (markerImage.isNull() || markerImage.getHeight() != getHeight())
+            markerImage = juce::Image(juce::Image::RGB, 5, getHeight(), false);
+        const juce::Image::BitmapData row(markerRow, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData marker(markerImage, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < column.getHeight(); ++y)
+            for (int x = 0; x < column.getWidth(); ++x)
+            {
+                auto pixel = *reinterpret_cast<const juce::PixelRGB*>(row.getPixelPointer(column.getX() + x, 0));
+                pixel.blend(*reinterpret_cast<const juce::PixelARGB*>(grid.getPixelPointer(column.getX() + x, y)));
+                *reinterpret_cast<juce::PixelRGB*>(marker.getPixelPointer(x, y)) = pixel;
+            }
         markerImageX = markerX;
         markerImageColour = markerColour;
         markerImageGround = underColour;
