@@ -127,7 +127,7 @@ TEST(AnalyzerWindowContent, AKeptFrameShowsWhatAFreshFrameShows)
 
     ContentOnWindow kept(processor);
     EXPECT_TRUE(kept.content.analyzer->isOpaque());
-    for (const auto [frequency, f0] : { std::pair { 300.0, 150.0f }, { 60.0, 0.0f }, { 3000.0, 90.0f } })
+    for (const auto& [frequency, f0] : { std::pair { 300.0, 150.0f }, { 60.0, 0.0f }, { 3000.0, 90.0f } })
     {
         feed(frequency, f0);
         kept.content.analyzer->timerCallback();
@@ -142,6 +142,83 @@ TEST(AnalyzerWindowContent, AKeptFrameShowsWhatAFreshFrameShows)
     const auto expected = fresh.paint();
     EXPECT_EQ(analyzertest::countDiffering(shown, expected), 0);
     EXPECT_GT(analyzertest::countBright(shown, 240), 100) << "no spectrum line";
+}
+
+// What a window would be asked to repaint: the areas its components ask
+// for, gathered instead of passed on.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder(juce::Component& c) : window(c) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate(window.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        asked.add(area.getIntersection(window.getLocalBounds()));
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Component& window;
+    juce::RectangleList<int> asked;
+};
+
+// A new spectrum repaints only the rows its line and the old line cover,
+// column by column: every pixel that changes, and little else.
+TEST(AnalyzerWindowContent, ANewSpectrumRepaintsWhereTheLineWasAndIsOnly)
+{
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    processor.engine->f0 = 0.0f;
+    const auto feed = [&](std::initializer_list<double> frequencies) {
+        std::vector<float> x(2048, 0.0f);
+        for (const double f : frequencies)
+        {
+            const auto partial = analyzertest::sine(f, 48000.0, 2048, 0.05f);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] += partial[i];
+        }
+        processor.analyzerRing->write(x.data(), x.size());
+    };
+    const auto frameOf = [&](ContentOnWindow& view) {
+        view.content.analyzer->timerCallback();
+        return view.paint();
+    };
+
+    ContentOnWindow kept(processor);
+    kept.window.setVisible(true);
+    auto* recorder = new RepaintRecorder(kept.window);
+    kept.window.setCachedComponentImage(recorder); // owned by the window
+    for (const double f : { 250.0, 280.0 }) // the first frames draw everything
+    {
+        feed({ f });
+        frameOf(kept);
+    }
+    feed({ 300.0, 1200.0 });
+    const auto before = frameOf(kept);
+    recorder->asked.clear();
+    feed({ 320.0, 1150.0, 2500.0 });
+    kept.content.analyzer->timerCallback();
+    const auto repainted = recorder->asked;
+    kept.window.setCachedComponentImage(nullptr);
+
+    // Both images are of the window, as are the areas.
+    ContentOnWindow fresh(processor);
+    const auto after = frameOf(fresh);
+    int changed = 0, missed = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt(x, y) != after.getPixelAt(x, y))
+            {
+                ++changed;
+                missed += repainted.containsPoint(x, y) ? 0 : 1;
+            }
+    ASSERT_GT(changed, 1000) << "the spectra look alike";
+    EXPECT_EQ(missed, 0) << "changed pixels outside what was repainted";
+    long area = 0;
+    for (const auto& r : repainted)
+        area += static_cast<long>(r.getWidth()) * r.getHeight();
+    EXPECT_LT(area, 3 * changed) << "repainted " << area << " pixels for " << changed << " that changed";
 }
 
 struct AnalyzerWindowOnScreen : testing::Test
