@@ -213,29 +213,36 @@ bool Analyzer::currentSpans()
     return spansCurrent;
 }
 
-void Analyzer::spanRows(std::vector<int>& tops, std::vector<int>& bottoms) const
+void Analyzer::spanRows(std::vector<ColumnRows>& rows) const
 {
-    std::fill(tops.begin(), tops.end(), 0);
-    std::fill(bottoms.begin(), bottoms.end(), 0);
-    const auto width = static_cast<int>(tops.size());
-    const auto h = static_cast<float>(getHeight());
+    std::fill(rows.begin(), rows.end(), ColumnRows {});
+    const auto width = static_cast<int>(rows.size());
+    const int h = getHeight();
     for (const auto& span : spans)
     {
         if (span.column < 0 || span.column >= width)
             continue;
-        // The rows a span writes: its end rows partly.
-        const auto t = static_cast<int>(std::floor(std::clamp(span.top, 0.0f, h)));
-        const auto b = static_cast<int>(std::ceil(std::clamp(span.bottom, 0.0f, h)));
+        const auto written = spanRowsOf(span.top, span.bottom);
+        const int t = std::clamp(written.top, 0, h);
+        const int b = std::clamp(written.end(), 0, h);
         if (t >= b)
             continue;
-        const auto c = static_cast<size_t>(span.column);
-        const bool none = tops[c] >= bottoms[c];
-        tops[c] = none ? t : std::min(tops[c], t);
-        bottoms[c] = none ? b : std::max(bottoms[c], b);
+        auto& column = rows[static_cast<size_t>(span.column)];
+        const bool none = column.top >= column.bottom;
+        column.top = none ? t : std::min(column.top, t);
+        column.bottom = none ? b : std::max(column.bottom, b);
+        // Covered at all four places across the column: set to the line's
+        // colour whatever lay there.
+        if (span.covering == AnalyzerDrawer<float>::samplesPerColumn)
+        {
+            column.solidTop = std::clamp(written.fullTop, 0, h);
+            column.solidBottom = std::clamp(written.fullBottom, 0, h);
+        }
     }
 }
 
-// Column by column the rows the line covered or covers now, joined into
+// Column by column the rows the line covered or covers now, but for those
+// it covers wholly both times (they stay as they are), joined into
 // rectangles where a wider one costs less than two.
 void Analyzer::repaintSpans()
 {
@@ -247,52 +254,77 @@ void Analyzer::repaintSpans()
     if (! lineShown)
     {
         lineShown = true;
-        spanRows(shownSpanTops, shownSpanBottoms);
+        spanRows(shownRows);
         invalidateAll();
         return;
     }
-    spanRows(spanTops, spanBottoms);
+    spanRows(newRows);
+    // Per column the rows above what stays and the rows below it.
+    for (size_t c = 0; c < newRows.size(); ++c)
+    {
+        const auto& now = newRows[c];
+        const auto& before = shownRows[c];
+        auto& upper = upperBands[c];
+        auto& lower = lowerBands[c];
+        upper = lower = {};
+        const bool inNow = now.top < now.bottom;
+        const bool inBefore = before.top < before.bottom;
+        if (! inNow && ! inBefore)
+            continue;
+        const int top = std::min(inNow ? now.top : before.top, inBefore ? before.top : now.top);
+        const int bottom = std::max(inNow ? now.bottom : before.bottom, inBefore ? before.bottom : now.bottom);
+        const int stayTop = std::max(now.solidTop, before.solidTop);
+        const int stayBottom = std::min(now.solidBottom, before.solidBottom);
+        if (inNow && inBefore && stayTop < stayBottom)
+        {
+            upper = { top, stayTop };
+            lower = { stayBottom, bottom };
+        }
+        else
+            upper = { top, bottom };
+    }
     constexpr size_t mostAreas = mostPendingAreas - 32; // room for the marker's
     juce::Rectangle<int> areas[mostAreas];
     size_t count = 0;
-    juce::Rectangle<int> run, all;
-    long covered = 0, runCovered = 0;
+    juce::Rectangle<int> all;
+    long covered = 0;
     const auto area = [](const juce::Rectangle<int>& r) { return static_cast<long>(r.getWidth()) * r.getHeight(); };
-    for (size_t c = 0; c < spanTops.size(); ++c)
+    const auto add = [&](const juce::Rectangle<int>& r) {
+        areas[count++] = r;
+        all = all.isEmpty() ? r : all.getUnion(r);
+    };
+    for (const auto* bands : { &upperBands, &lowerBands })
     {
-        const bool now = spanTops[c] < spanBottoms[c];
-        const bool before = shownSpanTops[c] < shownSpanBottoms[c];
-        if (! now && ! before)
-            continue;
-        const int top = std::min(now ? spanTops[c] : shownSpanTops[c], before ? shownSpanTops[c] : spanTops[c]);
-        const int bottom = std::max(now ? spanBottoms[c] : shownSpanBottoms[c],
-                                    before ? shownSpanBottoms[c] : spanBottoms[c]);
-        const auto column = juce::Rectangle<int>(static_cast<int>(c), top, 1, bottom - top);
-        covered += area(column);
-        if (run.isEmpty())
+        juce::Rectangle<int> run;
+        long runCovered = 0;
+        for (size_t c = 0; c < bands->size(); ++c)
         {
+            const auto rows = (*bands)[c];
+            if (rows.isEmpty())
+                continue;
+            const auto column = juce::Rectangle<int>(static_cast<int>(c), rows.getStart(), 1, rows.getLength());
+            covered += area(column);
+            if (run.isEmpty())
+            {
+                run = column;
+                runCovered = area(column);
+                continue;
+            }
+            // Joined while what it repaints beyond the line's rows stays
+            // half of them and a rectangle's cost.
+            const auto joined = run.getUnion(column);
+            if (2 * area(joined) <= 3 * (runCovered + area(column)) + 2 * areaCost || count + 2 >= mostAreas)
+            {
+                run = joined;
+                runCovered += area(column);
+                continue;
+            }
+            add(run);
             run = column;
             runCovered = area(column);
-            continue;
         }
-        // Joined while what it repaints beyond the line's rows stays half
-        // of them and a rectangle's cost.
-        const auto joined = run.getUnion(column);
-        if (2 * area(joined) <= 3 * (runCovered + area(column)) + 2 * areaCost || count + 1 == mostAreas)
-        {
-            run = joined;
-            runCovered += area(column);
-            continue;
-        }
-        areas[count++] = run;
-        all = all.isEmpty() ? run : all.getUnion(run);
-        run = column;
-        runCovered = area(column);
-    }
-    if (! run.isEmpty())
-    {
-        areas[count++] = run;
-        all = all.isEmpty() ? run : all.getUnion(run);
+        if (! run.isEmpty())
+            add(run);
     }
     // When the line crosses most of the view anyway, one rectangle for all.
     if (count > 1 && 3 * covered >= 2 * area(all))
@@ -300,8 +332,7 @@ void Analyzer::repaintSpans()
     else
         for (size_t k = 0; k < count; ++k)
             invalidate(areas[k]);
-    std::swap(spanTops, shownSpanTops);
-    std::swap(spanBottoms, shownSpanBottoms);
+    std::swap(newRows, shownRows);
 }
 
 void Analyzer::resized()
@@ -312,8 +343,10 @@ void Analyzer::resized()
     for (auto* v : { &lineTops, &lineBottoms, &shownTops, &shownBottoms })
         v->assign(strips, 0.0f);
     const auto columns = static_cast<size_t>(std::max(0, getWidth()));
-    for (auto* v : { &spanTops, &spanBottoms, &shownSpanTops, &shownSpanBottoms })
-        v->assign(columns, 0);
+    newRows.assign(columns, {});
+    shownRows.assign(columns, {});
+    upperBands.assign(columns, {});
+    lowerBands.assign(columns, {});
     // A line has spans in its columns and one beside each side.
     spans.reserve((columns + 2) * AnalyzerDrawer<float>::spansPerColumn);
     spanStarts.assign(columns + 3, 0);

@@ -101,16 +101,22 @@ private:
     std::vector<float> lineTops, lineBottoms, shownTops, shownBottoms;
     bool lineShown = false;
     // Kept frames: the line's spans (whether they are the current
-    // spectrum's), and per pixel column the rows they cover now and the rows
-    // they covered when last drawn (top >= bottom: none).
+    // spectrum's), and per pixel column the rows they write now and wrote
+    // when last drawn.
     std::vector<ColumnSpan> spans;
     std::vector<size_t> spanStarts;
     bool spansCurrent = false;
-    std::vector<int> spanTops, spanBottoms, shownSpanTops, shownSpanBottoms;
+    struct ColumnRows
+    {
+        // Written by the spans (top >= bottom: none), and wholly covered.
+        int top = 0, bottom = 0, solidTop = 0, solidBottom = 0;
+    };
+    std::vector<ColumnRows> newRows, shownRows;
+    std::vector<juce::Range<int>> upperBands, lowerBands;
     bool currentSpans();
     void repaintSpans();
-    // The rows each column's spans cover into tops and bottoms.
-    void spanRows(std::vector<int>& tops, std::vector<int>& bottoms) const;
+    // The rows each column's spans write.
+    void spanRows(std::vector<ColumnRows>& rows) const;
     juce::Image gridImage;
     // An opaque view is drawn here first.
     juce::Image frameImage;

@@ -405,6 +405,27 @@ void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::C
     });
 }
 
+SpanRows spanRowsOf(float top, float bottom)
+{
+    const int t = juce::roundToInt(256.0f * top);
+    const int b = juce::roundToInt(256.0f * bottom);
+    SpanRows rows;
+    rows.top = t >> 8;
+    if (rows.top == (b >> 8))
+    {
+        rows.topAlpha = b - t;
+        rows.fullTop = rows.fullBottom = rows.top + 1;
+    }
+    else
+    {
+        rows.topAlpha = (t & 255) == 0 ? 0 : 255 - (t & 255);
+        rows.fullTop = (t & 255) == 0 ? rows.top : rows.top + 1;
+        rows.bottomAlpha = b & 255;
+        rows.fullBottom = b >> 8;
+    }
+    return rows;
+}
+
 namespace
 {
 // One column of a float rectangle [top, bottom) blended into the frame's
@@ -416,24 +437,10 @@ namespace
 void blendColumnSpan(const FramePixels& frame, juce::PixelRGB ground, int x, float top, float bottom,
                      juce::PixelARGB colour, bool white, int clipTop, int clipBottom)
 {
-    const int t = juce::roundToInt(256.0f * top);
-    const int b = juce::roundToInt(256.0f * bottom);
-    const int totalTop = t >> 8;
-    int topAlpha = 0, bottomAlpha = 0, fullTop = 0, fullBottom = 0;
-    if (totalTop == (b >> 8))
-    {
-        topAlpha = b - t;
-        fullTop = fullBottom = totalTop + 1;
-    }
-    else
-    {
-        topAlpha = (t & 255) == 0 ? 0 : 255 - (t & 255);
-        fullTop = (t & 255) == 0 ? totalTop : totalTop + 1;
-        bottomAlpha = b & 255;
-        fullBottom = b >> 8;
-    }
-    const int totalBottom = fullBottom + (bottomAlpha != 0 ? 1 : 0);
-    if (!(totalBottom > clipTop && totalTop < clipBottom))
+    const auto rows = spanRowsOf(top, bottom);
+    const int totalTop = rows.top, topAlpha = rows.topAlpha, fullTop = rows.fullTop, fullBottom = rows.fullBottom,
+              bottomAlpha = rows.bottomAlpha;
+    if (!(rows.end() > clipTop && totalTop < clipBottom))
         return;
     const auto blend = [&](int y, juce::uint32 alpha) {
         auto* pixel = reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y));

@@ -82,6 +82,24 @@ struct ColumnSpan
     int covering;
 };
 
+// The rows a span covers as the software renderer fills a one-pixel-wide
+// rectangle: edges in 1/256 pixel, row top partly (topAlpha of 256) unless
+// topAlpha is 0, rows fullTop..fullBottom - 1 wholly, row fullBottom partly
+// (bottomAlpha) unless bottomAlpha is 0.
+struct SpanRows
+{
+    int top = 0;
+    int topAlpha = 0;
+    int fullTop = 0;
+    int fullBottom = 0;
+    int bottomAlpha = 0;
+
+    // One past the last row it writes.
+    int end() const { return fullBottom + (bottomAlpha != 0 ? 1 : 0); }
+};
+
+SpanRows spanRowsOf(float top, float bottom);
+
 // Opaque RGB pixels that hold what lies under a line: the background colour
 // `ground` with the grid (`grid`, ARGB of the same size, alone) composited
 // over it.
