@@ -14,7 +14,9 @@ constexpr int stripWidth = 32;
 constexpr int strokeMargin = 8;
 // A repainted rectangle costs about what this many pixels of it cost: the
 // window clears, clips, copies out and sends each one on its own.
-constexpr int areaCost = 2000;
+constexpr long areaCost = 1500;
+// 64 bytes of the window's image.
+constexpr int columnGroup = 16;
 } // namespace
 
 int analyzerSampleRate(double rate)
@@ -283,51 +285,84 @@ void Analyzer::repaintSpans()
         else
             upper = { top, bottom };
     }
+    // Repainted in groups of columns that span whole cache lines (a narrower
+    // area costs as much memory traffic per row), each group its rows above
+    // and below what stays; neighbouring groups joined while what they
+    // repaint beyond their own rows stays half of those and a rectangle's
+    // cost. Every rectangle is apart from the others.
+    struct Run
+    {
+        int left = 0, right = 0;
+        juce::Range<int> upper, lower;
+        long covered = 0;
+
+        long area() const { return static_cast<long>(right - left) * (upper.getLength() + lower.getLength()); }
+        bool isEmpty() const { return upper.isEmpty(); }
+        // The lower rows joined into the upper ones where they meet; the
+        // upper ones are there whenever any are.
+        void settle()
+        {
+            if (upper.isEmpty())
+                std::swap(upper, lower);
+            if (! lower.isEmpty() && upper.getEnd() >= lower.getStart())
+            {
+                upper = upper.getUnionWith(lower);
+                lower = {};
+            }
+        }
+    };
+    const auto joinRanges = [](juce::Range<int> a, juce::Range<int> b) {
+        return a.isEmpty() ? b : b.isEmpty() ? a : a.getUnionWith(b);
+    };
     constexpr size_t mostAreas = mostPendingAreas - 32; // room for the marker's
     juce::Rectangle<int> areas[mostAreas];
     size_t count = 0;
     juce::Rectangle<int> all;
     long covered = 0;
-    const auto area = [](const juce::Rectangle<int>& r) { return static_cast<long>(r.getWidth()) * r.getHeight(); };
-    const auto add = [&](const juce::Rectangle<int>& r) {
-        areas[count++] = r;
-        all = all.isEmpty() ? r : all.getUnion(r);
+    const auto add = [&](const Run& run) {
+        for (const auto& rows : { run.upper, run.lower })
+            if (! rows.isEmpty())
+            {
+                const auto r = juce::Rectangle<int>(run.left, rows.getStart(), run.right - run.left, rows.getLength());
+                areas[count++] = r;
+                all = all.isEmpty() ? r : all.getUnion(r);
+            }
     };
-    for (const auto* bands : { &upperBands, &lowerBands })
+    Run run;
+    const auto width = static_cast<int>(upperBands.size());
+    for (int left = 0; left < width; left += columnGroup)
     {
-        juce::Rectangle<int> run;
-        long runCovered = 0;
-        for (size_t c = 0; c < bands->size(); ++c)
+        Run group { left, std::min(width, left + columnGroup), {}, {}, 0 };
+        for (int c = group.left; c < group.right; ++c)
         {
-            const auto rows = (*bands)[c];
-            if (rows.isEmpty())
-                continue;
-            const auto column = juce::Rectangle<int>(static_cast<int>(c), rows.getStart(), 1, rows.getLength());
-            covered += area(column);
-            if (run.isEmpty())
-            {
-                run = column;
-                runCovered = area(column);
-                continue;
-            }
-            // Joined while what it repaints beyond the line's rows stays
-            // half of them and a rectangle's cost.
-            const auto joined = run.getUnion(column);
-            if (2 * area(joined) <= 3 * (runCovered + area(column)) + 2 * areaCost || count + 2 >= mostAreas)
-            {
-                run = joined;
-                runCovered += area(column);
-                continue;
-            }
-            add(run);
-            run = column;
-            runCovered = area(column);
+            group.upper = joinRanges(group.upper, upperBands[static_cast<size_t>(c)]);
+            group.lower = joinRanges(group.lower, lowerBands[static_cast<size_t>(c)]);
         }
-        if (! run.isEmpty())
-            add(run);
+        group.settle();
+        if (group.isEmpty())
+            continue;
+        group.covered = group.area();
+        covered += group.covered;
+        if (run.isEmpty())
+        {
+            run = group;
+            continue;
+        }
+        Run joined { run.left, group.right, joinRanges(run.upper, group.upper), joinRanges(run.lower, group.lower),
+                     run.covered + group.covered };
+        joined.settle();
+        if (2 * joined.area() <= 3 * joined.covered + 2 * areaCost || count + 4 >= mostAreas)
+        {
+            run = joined;
+            continue;
+        }
+        add(run);
+        run = group;
     }
+    if (! run.isEmpty())
+        add(run);
     // When the line crosses most of the view anyway, one rectangle for all.
-    if (count > 1 && 3 * covered >= 2 * area(all))
+    if (count > 1 && 3 * covered >= 2 * (static_cast<long>(all.getWidth()) * all.getHeight()))
         invalidate(all);
     else
         for (size_t k = 0; k < count; ++k)
