@@ -1,6 +1,8 @@
 #include "auxkit/WindowVisibility.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -27,6 +29,83 @@ bool isMinimisedShared(juce::ComponentPeer& peer)
     answer = { &peer, now, peer.isMinimised() };
     return answer.minimised;
 }
+
+// The timers stopped while their windows cannot be seen. It runs only while
+// it holds one, so a minimised program wakes for one look per 100 ms instead
+// of a tick of every frame timer.
+class HiddenWindowWatch : private juce::Timer, private juce::DeletedAtShutdown
+{
+public:
+    static HiddenWindowWatch& get()
+    {
+        if (instance == nullptr)
+            instance = new HiddenWindowWatch();
+        return *instance;
+    }
+
+    ~HiddenWindowWatch() override
+    {
+        stopTimer();
+        instance = nullptr;
+    }
+
+    // A timer that is not running (a callback called by hand) is left as it is.
+    void hold(const juce::Component& component, juce::Timer& timer, bool tickWhileHidden)
+    {
+        if (holds(timer) || ! timer.isTimerRunning())
+            return;
+        paused.push_back({ juce::Component::SafePointer<juce::Component>(const_cast<juce::Component*>(&component)),
+                           &timer, timer.getTimerInterval(), tickWhileHidden });
+        timer.stopTimer();
+        if (! isTimerRunning())
+            startTimer(checkIntervalMs);
+    }
+
+    static constexpr int checkIntervalMs = 100;
+
+private:
+    bool holds(const juce::Timer& timer) const { return find(&timer) != paused.end(); }
+
+    struct Paused
+    {
+        juce::Component::SafePointer<juce::Component> component;
+        juce::Timer* timer;
+        int interval;
+        bool tickWhileHidden;
+    };
+
+    // By address only: the timer of a deleted component is gone.
+    std::vector<Paused>::const_iterator find(const juce::Timer* timer) const
+    {
+        return std::find_if(paused.begin(), paused.end(), [&](const Paused& p) { return p.timer == timer; });
+    }
+
+    void timerCallback() override
+    {
+        // From a copy: a callback may pause its timer again.
+        const auto current = paused;
+        for (const auto& p : current)
+        {
+            const bool gone = p.component == nullptr; // and its timer with it
+            const bool started = ! gone && p.timer->isTimerRunning(); // by its owner meanwhile
+            const bool shown = ! gone && ! started && ! isOnHiddenWindow(*p.component);
+            if (gone || started || shown)
+            {
+                if (const auto held = find(p.timer); held != paused.end())
+                    paused.erase(held);
+                if (shown)
+                    p.timer->startTimer(p.interval);
+            }
+            else if (p.tickWhileHidden)
+                p.timer->timerCallback();
+        }
+        if (paused.empty())
+            stopTimer();
+    }
+
+    std::vector<Paused> paused;
+    static inline HiddenWindowWatch* instance = nullptr;
+};
 } // namespace
 
 bool isShownOnScreen(const juce::Component& component)
@@ -44,11 +123,10 @@ bool isOnHiddenWindow(const juce::Component& component)
     return component.getPeer() != nullptr && ! isShownOnScreen(component);
 }
 
-bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer)
+bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer, bool tickWhileHidden)
 {
-    const bool hidden = isOnHiddenWindow(component);
-    const int interval = hidden ? 100 : 16;
-    if (timer.getTimerInterval() != interval)
-        timer.startTimer(interval);
-    return hidden;
+    if (! isOnHiddenWindow(component))
+        return false;
+    HiddenWindowWatch::get().hold(component, timer, tickWhileHidden);
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include "standalone/QueuedInputWake.h"
 
+#include "auxkit/WindowVisibility.h"
+
 QueuedInputWake::QueuedInputWake(juce::Component& w) : window(w) { startTimer(checkIntervalMs); }
 
 QueuedInputWake::~QueuedInputWake() { stopTimer(); }
@@ -37,4 +39,8 @@ bool QueuedInputWake::wakeIfInputWaits()
 #endif
 }
 
-void QueuedInputWake::timerCallback() { wakeIfInputWaits(); }
+void QueuedInputWake::timerCallback()
+{
+    wakeIfInputWaits();
+    pauseWhileHidden(window, *this, true);
+}
