@@ -203,7 +203,7 @@ TEST_F(WindowPainting, MinimisedWindowsPaintNothingAndANoticePostedMeanwhileShow
     // Not even their frame timers tick meanwhile.
     auto& mini = main->editor.miniAnalyzer;
     const std::vector<std::pair<const char*, juce::Timer*>> frameTimers {
-        { "editor", &main->editor }, { "mini analyzer", &mini }, { "its view", mini.analyzer.get() },
+        { "editor", &main->editor }, { "mini analyzer", &mini }, { "mini analyzer view", mini.analyzer.get() },
         { "strip", &main->notification } };
     for (const auto& [name, timer] : frameTimers)
         EXPECT_FALSE(timer->isTimerRunning()) << "the " << name << "'s timer ran while minimised";
