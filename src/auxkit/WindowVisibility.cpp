@@ -61,6 +61,15 @@ public:
             startTimer(checkIntervalMs);
     }
 
+    static HiddenWindowWatch* existing() { return instance; }
+
+    // By address only: the timer of a deleted component is gone.
+    void forget(const juce::Timer* timer)
+    {
+        if (const auto held = find(timer); held != paused.end())
+            paused.erase(held);
+    }
+
     static constexpr int checkIntervalMs = 100;
 
 private:
@@ -74,7 +83,6 @@ private:
         bool tickWhileHidden;
     };
 
-    // By address only: the timer of a deleted component is gone.
     std::vector<Paused>::const_iterator find(const juce::Timer* timer) const
     {
         return std::find_if(paused.begin(), paused.end(), [&](const Paused& p) { return p.timer == timer; });
@@ -91,8 +99,7 @@ private:
             const bool shown = ! gone && ! started && ! isOnHiddenWindow(*p.component);
             if (gone || started || shown)
             {
-                if (const auto held = find(p.timer); held != paused.end())
-                    paused.erase(held);
+                forget(p.timer);
                 if (shown)
                     p.timer->startTimer(p.interval);
             }
@@ -129,4 +136,10 @@ bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer, bool
         return false;
     HiddenWindowWatch::get().hold(component, timer, tickWhileHidden);
     return true;
+}
+
+void forgetPausedTimer(const juce::Timer& timer)
+{
+    if (auto* watch = HiddenWindowWatch::existing())
+        watch->forget(&timer);
 }

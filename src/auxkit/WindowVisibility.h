@@ -21,3 +21,6 @@ bool isOnHiddenWindow(const juce::Component& component);
 // timer's callback at each of its looks meanwhile, for a check that must go
 // on at a slower pace at no cost of its own.
 bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer, bool tickWhileHidden = false);
+
+// For a timer that may go before its component: the watch forgets it.
+void forgetPausedTimer(const juce::Timer& timer);

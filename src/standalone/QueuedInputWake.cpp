@@ -9,7 +9,11 @@
 
 QueuedInputWake::QueuedInputWake(juce::Component& w) : window(w) { startTimer(checkIntervalMs); }
 
-QueuedInputWake::~QueuedInputWake() { stopTimer(); }
+QueuedInputWake::~QueuedInputWake()
+{
+    stopTimer();
+    forgetPausedTimer(*this); // the window may stay
+}
 
 bool QueuedInputWake::wakeIfInputWaits()
 {
