@@ -30,10 +30,13 @@ bool isMinimisedShared(juce::ComponentPeer& peer)
     return answer.minimised;
 }
 
-// The timers stopped while their windows cannot be seen. It runs only while
-// it holds one, so a minimised program wakes for one look per 100 ms instead
-// of a tick of every frame timer.
-class HiddenWindowWatch : private juce::Timer, private juce::DeletedAtShutdown
+// The timers stopped while their windows cannot be seen. It looks every
+// 100 ms, at a vertical blank of their windows (which the framework times
+// anyway, also while minimised), so a minimised program wakes for nothing of
+// its own; a slow timer looks where no vertical blank comes.
+class HiddenWindowWatch : private juce::Timer,
+                          private juce::ComponentPeer::VBlankListener,
+                          private juce::DeletedAtShutdown
 {
 public:
     static HiddenWindowWatch& get()
@@ -43,9 +46,14 @@ public:
         return *instance;
     }
 
+    static HiddenWindowWatch* existing() { return instance; }
+
     ~HiddenWindowWatch() override
     {
         stopTimer();
+        for (auto* peer : peers)
+            if (juce::ComponentPeer::isValidPeer(peer))
+                peer->removeVBlankListener(this);
         instance = nullptr;
     }
 
@@ -57,11 +65,12 @@ public:
         paused.push_back({ juce::Component::SafePointer<juce::Component>(const_cast<juce::Component*>(&component)),
                            &timer, timer.getTimerInterval(), tickWhileHidden });
         timer.stopTimer();
+        if (paused.size() == 1)
+            lastLook = juce::Time::getMillisecondCounter();
+        listenToPeers();
         if (! isTimerRunning())
-            startTimer(checkIntervalMs);
+            startTimer(fallbackIntervalMs);
     }
-
-    static HiddenWindowWatch* existing() { return instance; }
 
     // By address only: the timer of a deleted component is gone.
     void forget(const juce::Timer* timer)
@@ -70,11 +79,10 @@ public:
             paused.erase(held);
     }
 
-    static constexpr int checkIntervalMs = 100;
+    static constexpr juce::uint32 lookIntervalMs = 100;
+    static constexpr int fallbackIntervalMs = 1000;
 
 private:
-    bool holds(const juce::Timer& timer) const { return find(&timer) != paused.end(); }
-
     struct Paused
     {
         juce::Component::SafePointer<juce::Component> component;
@@ -83,13 +91,24 @@ private:
         bool tickWhileHidden;
     };
 
+    bool holds(const juce::Timer& timer) const { return find(&timer) != paused.end(); }
+
     std::vector<Paused>::const_iterator find(const juce::Timer* timer) const
     {
         return std::find_if(paused.begin(), paused.end(), [&](const Paused& p) { return p.timer == timer; });
     }
 
-    void timerCallback() override
+    void onVBlank() override
     {
+        if (juce::Time::getMillisecondCounter() - lastLook >= lookIntervalMs)
+            look();
+    }
+
+    void timerCallback() override { onVBlank(); }
+
+    void look()
+    {
+        lastLook = juce::Time::getMillisecondCounter();
         // From a copy: a callback may pause its timer again.
         const auto current = paused;
         for (const auto& p : current)
@@ -106,11 +125,31 @@ private:
             else if (p.tickWhileHidden)
                 p.timer->timerCallback();
         }
+        listenToPeers();
         if (paused.empty())
             stopTimer();
     }
 
+    // The vertical blanks of the windows of the held timers' components, and no others.
+    void listenToPeers()
+    {
+        std::vector<juce::ComponentPeer*> wanted;
+        for (const auto& p : paused)
+            if (p.component != nullptr)
+                if (auto* peer = p.component->getPeer(); peer != nullptr && std::find(wanted.begin(), wanted.end(), peer) == wanted.end())
+                    wanted.push_back(peer);
+        for (auto* peer : peers)
+            if (std::find(wanted.begin(), wanted.end(), peer) == wanted.end() && juce::ComponentPeer::isValidPeer(peer))
+                peer->removeVBlankListener(this);
+        for (auto* peer : wanted)
+            if (std::find(peers.begin(), peers.end(), peer) == peers.end())
+                peer->addVBlankListener(this);
+        peers = std::move(wanted);
+    }
+
     std::vector<Paused> paused;
+    std::vector<juce::ComponentPeer*> peers;
+    juce::uint32 lastLook = 0;
     static inline HiddenWindowWatch* instance = nullptr;
 };
 } // namespace

@@ -16,8 +16,8 @@ bool isOnHiddenWindow(const juce::Component& component);
 // For a frame timer of a component (the timer lives as long as the component,
 // e.g. is the component): true while the component's window cannot be seen.
 // The timer is then stopped, and one watch for all such timers looks every
-// 100 ms whether their windows can be seen again, and starts each again at
-// its interval once its window can. With tickWhileHidden the watch calls the
+// 100 ms (at a vertical blank of their windows) whether their windows can be
+// seen again, and starts each again at its interval once its window can. With tickWhileHidden the watch calls the
 // timer's callback at each of its looks meanwhile, for a check that must go
 // on at a slower pace at no cost of its own.
 bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer, bool tickWhileHidden = false);
