@@ -141,9 +141,10 @@ private:
         for (auto* peer : peers)
             if (std::find(wanted.begin(), wanted.end(), peer) == wanted.end() && juce::ComponentPeer::isValidPeer(peer))
                 peer->removeVBlankListener(this);
+        // Added again each time (a listener is kept once): a new window may
+        // have the address of a closed one.
         for (auto* peer : wanted)
-            if (std::find(peers.begin(), peers.end(), peer) == peers.end())
-                peer->addVBlankListener(this);
+            peer->addVBlankListener(this);
         peers = std::move(wanted);
     }
 
