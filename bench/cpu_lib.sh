@@ -28,7 +28,7 @@ audio_thread() {
   echo "$best"
 }
 
-percent() { echo "scale=1; $1 / $2 / 10000000" | bc; }
+percent() { echo "scale=2; $1 / $2 / 10000000" | bc; }
 
 # cpu_measure [SECONDS]: shares of one core over the next SECONDS (10): the
 # whole program, its message thread and its audio thread

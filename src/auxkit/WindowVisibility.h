@@ -13,7 +13,14 @@ bool isShownOnScreen(const juce::Component& component);
 // so that it can be painted into an image.
 bool isOnHiddenWindow(const juce::Component& component);
 
-// For a 16 ms frame timer: true while the component's window cannot be seen,
-// and the timer then ticks every 100 ms only, to notice the window coming
-// back; back at 16 ms as soon as it can be seen.
-bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer);
+// For a frame timer of a component (the timer lives as long as the component,
+// e.g. is the component): true while the component's window cannot be seen.
+// The timer is then stopped, and one watch for all such timers looks every
+// 100 ms (at a vertical blank of their windows) whether their windows can be
+// seen again, and starts each again at its interval once its window can. With tickWhileHidden the watch calls the
+// timer's callback at each of its looks meanwhile, for a check that must go
+// on at a slower pace at no cost of its own.
+bool pauseWhileHidden(const juce::Component& component, juce::Timer& timer, bool tickWhileHidden = false);
+
+// For a timer that may go before its component: the watch forgets it.
+void forgetPausedTimer(const juce::Timer& timer);

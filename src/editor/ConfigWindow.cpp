@@ -75,7 +75,7 @@ void ConfigWindow::ContentComponent::TimerParameterLine::startRepainting()
 void ConfigWindow::ContentComponent::TimerParameterLine::timerCallback()
 {
     auto* look = control != nullptr ? dynamic_cast<ParameterSliderLookAndFeel*>(&control->getLookAndFeel()) : nullptr;
-    if (look == nullptr || ! isShownOnScreen(*this))
+    if (look == nullptr || pauseWhileHidden(*this, *this) || ! isShownOnScreen(*this))
         return;
     const float level = look->readLevel();
     const bool reaches = control->valueToProportionOfLength(control->getValue()) <= (double) level;

@@ -5,9 +5,15 @@
 
 #include "standalone/QueuedInputWake.h"
 
+#include "auxkit/WindowVisibility.h"
+
 QueuedInputWake::QueuedInputWake(juce::Component& w) : window(w) { startTimer(checkIntervalMs); }
 
-QueuedInputWake::~QueuedInputWake() { stopTimer(); }
+QueuedInputWake::~QueuedInputWake()
+{
+    stopTimer();
+    forgetPausedTimer(*this); // the window may stay
+}
 
 bool QueuedInputWake::wakeIfInputWaits()
 {
@@ -37,4 +43,8 @@ bool QueuedInputWake::wakeIfInputWaits()
 #endif
 }
 
-void QueuedInputWake::timerCallback() { wakeIfInputWaits(); }
+void QueuedInputWake::timerCallback()
+{
+    wakeIfInputWaits();
+    pauseWhileHidden(window, *this, true);
+}

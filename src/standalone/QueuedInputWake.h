@@ -14,7 +14,8 @@ class Component;
 // byte arrives: with a window that draws only what changed, a click on a still
 // window would wait for the next mouse move. While such events wait, this asks
 // the server to send the window an empty message, so the socket wakes and the
-// queue is read. Elsewhere it does nothing.
+// queue is read. Elsewhere it does nothing. While the window cannot be seen
+// it takes no input, and looks only when the hidden windows' watch does.
 class QueuedInputWake : private juce::Timer
 {
 public:

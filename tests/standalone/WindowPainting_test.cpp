@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -198,6 +200,14 @@ TEST_F(WindowPainting, MinimisedWindowsPaintNothingAndANoticePostedMeanwhileShow
     }
     EXPECT_EQ(main->probe.paints, 0) << "the minimised main window was painted";
     EXPECT_GT(analyzer->probe.paints, 0) << "the Analyzer window follows its own visibility";
+    // Not even their frame timers tick meanwhile.
+    auto& mini = main->editor.miniAnalyzer;
+    const std::vector<std::pair<const char*, juce::Timer*>> frameTimers {
+        { "editor", &main->editor }, { "mini analyzer", &mini }, { "mini analyzer view", mini.analyzer.get() },
+        { "strip", &main->notification } };
+    for (const auto& [name, timer] : frameTimers)
+        EXPECT_FALSE(timer->isTimerRunning()) << "the " << name << "'s timer ran while minimised";
+    EXPECT_TRUE(analyzer->content.analyzer->isTimerRunning());
     EXPECT_EQ(strip.stateManager.state, PanelState::show);
     EXPECT_EQ(strip.transitionTimer.tick, 0u) << "the strip's animation ran while nothing showed it";
 
@@ -208,11 +218,15 @@ TEST_F(WindowPainting, MinimisedWindowsPaintNothingAndANoticePostedMeanwhileShow
     EXPECT_EQ(strip.stateManager.state, PanelState::shown);
     EXPECT_EQ(strip.label.getX(), 0);
     EXPECT_EQ(strip.label.label.getText(), "test notice");
+    for (const auto& [name, timer] : frameTimers)
+        EXPECT_EQ(timer->getTimerInterval(), 16) << "the " << name << "'s timer did not come back";
 
     // The Analyzer window minimised by itself paints nothing either.
     windowtest::setMinimised(*analyzer, true);
     analyzer->probe.reset();
     pumpWithVoice(500);
     EXPECT_EQ(analyzer->probe.paints, 0) << "the minimised Analyzer window was painted";
+    EXPECT_FALSE(analyzer->content.analyzer->isTimerRunning());
+    EXPECT_TRUE(main->editor.isTimerRunning());
 }
 } // namespace
