@@ -8,6 +8,7 @@
 #include "editor/AnalyzerWindow.h"
 #include "editor/MiniAnalyzer.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "support/RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -139,30 +140,24 @@ BENCHMARK(BM_AnalyzerWindowFrameOnWindow)->Unit(benchmark::kMillisecond);
 void BM_AnalyzerWindowLiveFrameOnWindow(benchmark::State& state) { windowFrames(state, livingVoice()); }
 BENCHMARK(BM_AnalyzerWindowLiveFrameOnWindow)->Unit(benchmark::kMillisecond);
 
-// Repaints of a window as its peer takes them: the areas asked for since the
-// last frame, which the peer clears in its ARGB image and paints under a clip
-// of just those areas.
-struct PeerRegion : juce::CachedComponentImage
+// What the window's peer does with the areas asked for since the last frame:
+// it clears them in its ARGB image and paints under a clip of just those.
+struct PeerRegion
 {
-    explicit PeerRegion(juce::Component& c) : window(c) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate(window.getLocalBounds()); }
-    bool invalidate(const juce::Rectangle<int>& area) override
+    explicit PeerRegion(juce::Component& window) : recorder(new testsupport::RepaintRecorder(window))
     {
-        dirty.add(area.getIntersection(window.getLocalBounds()));
-        return false;
+        window.setCachedComponentImage(recorder); // the window owns it
     }
-    void releaseResources() override {}
 
     void paintDirty(juce::Image& image)
     {
+        auto& dirty = recorder->asked;
         for (const auto& area : dirty)
             image.clear(area);
         {
             juce::LowLevelGraphicsSoftwareRenderer context(image, {}, dirty);
             juce::Graphics g(context);
-            // The cached image stands in for the window's paint: called directly.
-            window.paintEntireComponent(g, true);
+            recorder->window.paintEntireComponent(g, true);
         }
         for (const auto& area : dirty)
             pixels += static_cast<double>(area.getWidth()) * area.getHeight();
@@ -170,8 +165,7 @@ struct PeerRegion : juce::CachedComponentImage
         dirty.clear();
     }
 
-    juce::Component& window;
-    juce::RectangleList<int> dirty;
+    testsupport::RepaintRecorder* recorder;
     double pixels = 0.0;
     double areas = 0.0;
 };
@@ -185,15 +179,14 @@ void BM_AnalyzerWindowLiveDirtyFrame(benchmark::State& state)
     juce::ResizableWindow frameWindow("Analyzer", juce::Colours::darkgrey, false);
     frameWindow.setContentNonOwned(&window.content, true);
     frameWindow.setVisible(true);
-    auto* region = new PeerRegion(frameWindow);
-    frameWindow.setCachedComponentImage(region);
+    PeerRegion region(frameWindow);
     const auto voice = livingVoice();
     constexpr size_t hop = 768;
     size_t at = 0;
     juce::Image image(juce::Image::ARGB, frameWindow.getWidth(), frameWindow.getHeight(), true);
-    region->invalidateAll();
-    region->paintDirty(image);
-    region->pixels = region->areas = 0.0;
+    region.recorder->invalidateAll();
+    region.paintDirty(image);
+    region.pixels = region.areas = 0.0;
     FrameClock clock;
     int frame = 0;
     for (auto _ : state)
@@ -202,12 +195,12 @@ void BM_AnalyzerWindowLiveDirtyFrame(benchmark::State& state)
         at = (at + hop) % (voice.size() - hop);
         window.voiced.processor.engine->f0 = 200.0f + 20.0f * std::sin(0.1f * static_cast<float>(frame++));
         window.content.analyzer->timerCallback();
-        region->paintDirty(image);
+        region.paintDirty(image);
     }
     clock.stop(state);
     const auto frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["pixels"] = region->pixels / frames;
-    state.counters["areas"] = region->areas / frames;
+    state.counters["pixels"] = region.pixels / frames;
+    state.counters["areas"] = region.areas / frames;
     frameWindow.setCachedComponentImage(nullptr);
     frameWindow.clearContentComponent();
 }

@@ -2,6 +2,7 @@
 #include "AnalyzerTestSupport.h"
 #include "dsp/VoiceEngine.h"
 #include "processor/OrvendaleAudioProcessor.h"
+#include "support/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -144,24 +145,6 @@ TEST(AnalyzerWindowContent, AKeptFrameShowsWhatAFreshFrameShows)
     EXPECT_GT(analyzertest::countBright(shown, 240), 100) << "no spectrum line";
 }
 
-// What a window would be asked to repaint: the areas its components ask
-// for, gathered instead of passed on.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder(juce::Component& c) : window(c) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate(window.getLocalBounds()); }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        asked.add(area.getIntersection(window.getLocalBounds()));
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::Component& window;
-    juce::RectangleList<int> asked;
-};
-
 // A new spectrum repaints the rows its line and the old line cover: every
 // pixel that changes, and not the whole view.
 TEST(AnalyzerWindowContent, ANewSpectrumRepaintsWhereTheLineWasAndIsOnly)
@@ -187,7 +170,7 @@ TEST(AnalyzerWindowContent, ANewSpectrumRepaintsWhereTheLineWasAndIsOnly)
 
     ContentOnWindow kept(processor);
     kept.window.setVisible(true);
-    auto* recorder = new RepaintRecorder(kept.window);
+    auto* recorder = new testsupport::RepaintRecorder(kept.window);
     kept.window.setCachedComponentImage(recorder); // owned by the window
     for (const double f : { 250.0, 280.0 }) // the first frames draw everything
     {
