@@ -557,14 +557,27 @@ const juce::Image& Analyzer::composedMarkerColumn()
         }
         if (markerImage.isNull() || markerImage.getHeight() != getHeight())
             markerImage = juce::Image(juce::Image::RGB, 5, getHeight(), false);
+        // The grid of those columns, kept apart while the marker stays in
+        // them: read down the grid's own rows it is a cache miss a pixel.
+        if (markerGrid.isNull() || markerGrid.getHeight() != getHeight() || markerGridLeft != column.getX()
+            || ! (markerImageGrid == gridImage))
+        {
+            markerGrid = juce::Image(juce::Image::ARGB, 5, getHeight(), true);
+            const juce::Image::BitmapData from(gridImage, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to(markerGrid, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < column.getHeight(); ++y)
+                std::memcpy(to.getLinePointer(y), from.getPixelPointer(column.getX(), y),
+                            static_cast<size_t>(column.getWidth() * from.pixelStride));
+            markerGridLeft = column.getX();
+        }
         const juce::Image::BitmapData row(markerRow, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData grid(markerGrid, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData marker(markerImage, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < column.getHeight(); ++y)
             for (int x = 0; x < column.getWidth(); ++x)
             {
                 auto pixel = *reinterpret_cast<const juce::PixelRGB*>(row.getPixelPointer(column.getX() + x, 0));
-                pixel.blend(*reinterpret_cast<const juce::PixelARGB*>(grid.getPixelPointer(column.getX() + x, y)));
+                pixel.blend(*reinterpret_cast<const juce::PixelARGB*>(grid.getPixelPointer(x, y)));
                 *reinterpret_cast<juce::PixelRGB*>(marker.getPixelPointer(x, y)) = pixel;
             }
         markerImageX = markerX;

@@ -136,7 +136,8 @@ private:
     // The columns a marker's 2-pixel line at x and its anti-aliased edges lie in.
     juce::Rectangle<int> markerColumn(float x) const;
     const juce::Image& composedMarkerColumn();
-    juce::Image markerImage, markerRow, markerImageGrid;
+    juce::Image markerImage, markerRow, markerImageGrid, markerGrid;
+    int markerGridLeft = 0;
     float markerImageX = 0.0f;
     juce::Colour markerImageColour, markerImageGround;
 

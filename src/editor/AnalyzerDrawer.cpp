@@ -405,27 +405,6 @@ void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::C
     });
 }
 
-SpanRows spanRowsOf(float top, float bottom)
-{
-    const int t = juce::roundToInt(256.0f * top);
-    const int b = juce::roundToInt(256.0f * bottom);
-    SpanRows rows;
-    rows.top = t >> 8;
-    if (rows.top == (b >> 8))
-    {
-        rows.topAlpha = b - t;
-        rows.fullTop = rows.fullBottom = rows.top + 1;
-    }
-    else
-    {
-        rows.topAlpha = (t & 255) == 0 ? 0 : 255 - (t & 255);
-        rows.fullTop = (t & 255) == 0 ? rows.top : rows.top + 1;
-        rows.bottomAlpha = b & 255;
-        rows.fullBottom = b >> 8;
-    }
-    return rows;
-}
-
 namespace
 {
 // One column of a float rectangle [top, bottom) blended into the frame's

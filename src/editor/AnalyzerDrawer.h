@@ -98,7 +98,26 @@ struct SpanRows
     int end() const { return fullBottom + (bottomAlpha != 0 ? 1 : 0); }
 };
 
-SpanRows spanRowsOf(float top, float bottom);
+inline SpanRows spanRowsOf(float top, float bottom)
+{
+    const int t = juce::roundToInt(256.0f * top);
+    const int b = juce::roundToInt(256.0f * bottom);
+    SpanRows rows;
+    rows.top = t >> 8;
+    if (rows.top == (b >> 8))
+    {
+        rows.topAlpha = b - t;
+        rows.fullTop = rows.fullBottom = rows.top + 1;
+    }
+    else
+    {
+        rows.topAlpha = (t & 255) == 0 ? 0 : 255 - (t & 255);
+        rows.fullTop = (t & 255) == 0 ? rows.top : rows.top + 1;
+        rows.bottomAlpha = b & 255;
+        rows.fullBottom = b >> 8;
+    }
+    return rows;
+}
 
 // Opaque RGB pixels that hold what lies under a line: the background colour
 // `ground` with the grid (`grid`, ARGB of the same size, alone) composited
