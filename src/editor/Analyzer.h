@@ -92,7 +92,8 @@ private:
     // input leaves the spectrum and the picture as they are.
     AlignedBuffer<float> incoming;
     bool computed = false;
-    // Repaints the strips where the line was or now is.
+    // Repaints where the line was or now is: strips of stripWidth pixels
+    // for a line drawn through a Graphics, the spans' own rows for a kept frame.
     void repaintLine();
 
     // Drawn through a Graphics: per strip of stripWidth pixels, where the
