@@ -527,7 +527,7 @@ void Analyzer::rebuildFrame(juce::Rectangle<int> area)
     const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
     drawer->blendSpectrum(spans.data() + spanStarts[first], spans.data() + spanStarts[end], getLocalBounds().toFloat(),
-                          colourFunction, { frame, grid, underColour }, &area, 1);
+                          colourFunction, { frame, grid, underColour }, area);
 }
 
 juce::Rectangle<int> Analyzer::markerColumn(float x) const

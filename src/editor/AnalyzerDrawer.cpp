@@ -460,72 +460,38 @@ void blendColumnSpan(const FramePixels& frame, juce::PixelRGB ground, int x, flo
 
 template <typename T>
 void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* last, FramePixels frame,
-                                   const juce::Rectangle<int>* areas, size_t areaCount,
-                                   const std::function<juce::Colour(int)>& colourOf)
+                                   juce::Rectangle<int> area, const std::function<juce::Colour(int)>& colourOf)
 {
-    if (areaCount == 0 || first == last)
+    if (area.isEmpty())
         return;
-    areasByLeft.clear();
-    for (size_t k = 0; k < areaCount; ++k)
-        if (! areas[k].isEmpty())
-            areasByLeft.push_back(areas + k);
-    std::sort(areasByLeft.begin(), areasByLeft.end(),
-              [](const auto* a, const auto* b) { return a->getX() < b->getX(); });
-    areasHere.clear();
-    size_t nextArea = 0;
     juce::PixelRGB ground;
     ground.set(frame.ground.getPixelARGB());
-    // Per column: the colour's shades and the rows the areas hold there,
-    // overlapping ones joined.
+    // Per column the colour's shades, made again only when it changes.
     int column = std::numeric_limits<int>::min();
     std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
     juce::Colour sharesColour;
     bool sharesMade = false;
     bool white = false;
-    constexpr size_t mostRuns = 64;
-    std::array<juce::Range<int>, mostRuns> runs {};
-    size_t runCount = 0;
-    const auto startColumn = [&](int c) {
-        column = c;
-        while (nextArea < areasByLeft.size() && areasByLeft[nextArea]->getX() <= c)
-            areasHere.push_back(areasByLeft[nextArea++]);
-        areasHere.erase(std::remove_if(areasHere.begin(), areasHere.end(),
-                                       [c](const auto* a) { return a->getRight() <= c; }),
-                        areasHere.end());
-        runCount = 0;
-        for (const auto* a : areasHere)
-        {
-            auto run = juce::Range<int>(a->getY(), a->getBottom());
-            // Joined with every run it touches; the others stay.
-            size_t kept = 0;
-            for (size_t r = 0; r < runCount; ++r)
-                if (runs[r].getEnd() >= run.getStart() && run.getEnd() >= runs[r].getStart())
-                    run = run.getUnionWith(runs[r]);
-                else
-                    runs[kept++] = runs[r];
-            runCount = kept;
-            if (runCount < mostRuns)
-                runs[runCount++] = run;
-        }
-        if (runCount == 0)
-            return;
-        const auto colour = colourOf(c);
-        if (sharesMade && colour == sharesColour)
-            return;
-        white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
-        for (int k = 1; k <= samplesPerColumn; ++k)
-            shares[static_cast<size_t>(k)]
-                = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
-        sharesColour = colour;
-        sharesMade = true;
-    };
     for (const auto* span = first; span != last; ++span)
     {
+        if (span->column < area.getX() || span->column >= area.getRight())
+            continue;
         if (span->column != column)
-            startColumn(span->column);
-        for (size_t r = 0; r < runCount; ++r)
-            blendColumnSpan(frame, ground, span->column, span->top, span->bottom, shares[static_cast<size_t>(span->covering)],
-                            white, runs[r].getStart(), runs[r].getEnd());
+        {
+            column = span->column;
+            const auto colour = colourOf(column);
+            if (! sharesMade || colour != sharesColour)
+            {
+                white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
+                for (int k = 1; k <= samplesPerColumn; ++k)
+                    shares[static_cast<size_t>(k)]
+                        = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
+                sharesColour = colour;
+                sharesMade = true;
+            }
+        }
+        blendColumnSpan(frame, ground, span->column, span->top, span->bottom, shares[static_cast<size_t>(span->covering)],
+                        white, area.getY(), area.getBottom());
     }
 }
 
@@ -559,11 +525,10 @@ void AnalyzerDrawer<T>::blendSpectrum(const ColumnSpan* first,
                                       juce::Rectangle<float>,
                                       const LevelColourFunction& colourFunction,
                                       FramePixels frame,
-                                      const juce::Rectangle<int>* areas,
-                                      size_t areaCount)
+                                      juce::Rectangle<int> area)
 {
     const auto colour = fullLevelColour(colourFunction);
-    blendSpans(first, last, frame, areas, areaCount, [colour](int) { return colour; });
+    blendSpans(first, last, frame, area, [colour](int) { return colour; });
 }
 
 template <typename T>

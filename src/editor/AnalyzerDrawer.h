@@ -165,16 +165,14 @@ public:
     virtual bool lineSpans(const SpectrumLine<T>& line, DecibelRange decibelRange, std::vector<ColumnSpan>& spans);
 
     // Spans from lineSpans (first..last - 1, in their order) for a line
-    // across bounds, blended straight into the frame inside the given areas
-    // (they may overlap), under the grid: the pixels that drawSpectrum and
-    // then drawGrid give there.
+    // across bounds, blended straight into the frame inside area, under the
+    // grid: the pixels that drawSpectrum and then drawGrid give there.
     virtual void blendSpectrum(const ColumnSpan* first,
                                const ColumnSpan* last,
                                juce::Rectangle<float> bounds,
                                const LevelColourFunction& colourFunction,
                                FramePixels frame,
-                               const juce::Rectangle<int>* areas,
-                               size_t areaCount);
+                               juce::Rectangle<int> area);
 
     static constexpr int samplesPerColumn = 4;
     // Between the edges of four crossings.
@@ -201,10 +199,10 @@ protected:
     template <typename Visit>
     void forEachSpectrumSpan(const SpectrumLine<T>& line, int firstColumn, int endColumn, Visit&& visit);
 
-    // The spans of a line blended into the areas of the frame, each pixel
-    // once, those of a column in colourOf(column) (the colour at full coverage).
-    void blendSpans(const ColumnSpan* first, const ColumnSpan* last, FramePixels frame, const juce::Rectangle<int>* areas,
-                    size_t areaCount, const std::function<juce::Colour(int)>& colourOf);
+    // The spans of a line blended into an area of the frame, those of a
+    // column in colourOf(column) (the colour at full coverage).
+    void blendSpans(const ColumnSpan* first, const ColumnSpan* last, FramePixels frame, juce::Rectangle<int> area,
+                    const std::function<juce::Colour(int)>& colourOf);
 
     // lineSpans of a line on its own scale.
     void spansOf(const SpectrumLine<T>& line, std::vector<ColumnSpan>& spans);
@@ -236,8 +234,6 @@ protected:
 private:
     // Per pixel column, reused from frame to frame.
     std::vector<float> columnTops, columnBottoms;
-    // The areas by their left edge, and those that hold the current column.
-    std::vector<const juce::Rectangle<int>*> areasByLeft, areasHere;
 
     // forEachSpectrumPoint with each bin's place on the axis computed once
     // per axis: the same points.

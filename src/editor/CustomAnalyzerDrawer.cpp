@@ -91,9 +91,9 @@ bool CustomAnalyzerDrawer::lineSpans(const SpectrumLine<float>& line, DecibelRan
 
 void CustomAnalyzerDrawer::blendSpectrum(const ColumnSpan* first, const ColumnSpan* last,
                                          juce::Rectangle<float> bounds, const LevelColourFunction& colourFunction,
-                                         FramePixels frame, const juce::Rectangle<int>* areas, size_t areaCount)
+                                         FramePixels frame, juce::Rectangle<int> area)
 {
-    if (areaCount == 0 || first == last)
+    if (area.isEmpty() || first == last)
         return;
     // The colours the renderer's horizontal gradient gives a pixel column.
     const auto edge = fullLevelColour(colourFunction);
@@ -109,7 +109,7 @@ void CustomAnalyzerDrawer::blendSpectrum(const ColumnSpan* first, const ColumnSp
         gradientEdge = edge;
         gradientFade = fadeWidth;
     }
-    blendSpans(first, last, frame, areas, areaCount, [this](int column) {
+    blendSpans(first, last, frame, area, [this](int column) {
         const auto pixel
             = gradientTable[juce::jlimit(0, gradientLast, (column * gradientScale - gradientStart) >> scaleBits)];
         return juce::Colour(pixel.getUnpremultiplied());

@@ -36,7 +36,7 @@ public:
     // Each column in the colour the stroke's gradient has there.
     void blendSpectrum(const ColumnSpan* first, const ColumnSpan* last, juce::Rectangle<float> bounds,
                        const LevelColourFunction& colourFunction, FramePixels frame,
-                       const juce::Rectangle<int>* areas, size_t areaCount) override;
+                       juce::Rectangle<int> area) override;
 
     struct Band
     {
