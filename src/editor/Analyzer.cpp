@@ -559,7 +559,10 @@ const juce::Image& Analyzer::composedMarkerColumn()
             markerImage = juce::Image(juce::Image::RGB, 5, getHeight(), false);
         // The grid of those columns, kept apart while the marker stays in
         // them: read down the grid's own rows it is a cache miss a pixel.
-        if (markerGrid.isNull() || markerGrid.getHeight() != getHeight() || markerGridLeft != column.getX()
+        // Known by the uncut columns: at the view's left edge several places
+        // cut to the same first column, each to a different width.
+        const int left = markerColumn(markerX).getX();
+        if (markerGrid.isNull() || markerGrid.getHeight() != getHeight() || markerGridLeft != left
             || ! (markerImageGrid == gridImage))
         {
             markerGrid = juce::Image(juce::Image::ARGB, 5, getHeight(), true);
@@ -568,7 +571,7 @@ const juce::Image& Analyzer::composedMarkerColumn()
             for (int y = 0; y < column.getHeight(); ++y)
                 std::memcpy(to.getLinePointer(y), from.getPixelPointer(column.getX(), y),
                             static_cast<size_t>(column.getWidth() * from.pixelStride));
-            markerGridLeft = column.getX();
+            markerGridLeft = left;
         }
         const juce::Image::BitmapData row(markerRow, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData grid(markerGrid, juce::Image::BitmapData::readOnly);

@@ -205,6 +205,30 @@ TEST(AnalyzerWindowContent, ANewSpectrumRepaintsWhereTheLineWasAndIsOnly)
         << "repainted " << area << " pixels for " << changed << " that changed";
 }
 
+// The f0 line at the left edge, where its columns are cut to the view:
+// moved by one column, it shows the grid as a fresh frame does.
+TEST(AnalyzerWindowContent, AKeptFrameShowsTheF0LineAtTheEdgeAsAFreshFrameDoes)
+{
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    const auto x = analyzertest::sine(1000.0, 48000.0, 2048, 0.1f);
+    processor.analyzerRing->write(x.data(), x.size());
+    const auto f0At = [](float lineX) { return 50.0f * std::pow(10.0f, 2.0f * lineX / 640.0f); };
+
+    ContentOnWindow kept(processor);
+    for (const float lineX : { 1.5f, 2.5f })
+    {
+        processor.engine->f0 = f0At(lineX);
+        kept.content.analyzer->timerCallback();
+        kept.paint();
+    }
+    const auto shown = kept.paint();
+    ContentOnWindow fresh(processor);
+    fresh.content.analyzer->timerCallback();
+    EXPECT_EQ(analyzertest::countDiffering(shown, fresh.paint()), 0);
+}
+
 struct AnalyzerWindowOnScreen : testing::Test
 {
     void SetUp() override
