@@ -43,12 +43,12 @@ Notification::~Notification()
 void Notification::resized() { pimpl->setBounds(0, 0, getWidth(), getHeight()); }
 
 // Each repaint is one animation tick of the panel: only while something
-// moves, and not at all while the window cannot be seen (a message posted
-// meanwhile comes in when it is shown again).
+// moves, only where it moves, and not at all while the window cannot be
+// seen (a message posted meanwhile comes in when it is shown again).
 void Notification::timerCallback()
 {
     if (! pauseWhileHidden(*this, *this) && isShownOnScreen(*this) && pimpl->controller.isAnimating())
-        repaint();
+        repaint(getLocalArea(&pimpl->controller, pimpl->controller.changingArea()));
 }
 
 NotificationHandle Notification::getHandle() { return NotificationHandle(this); }

@@ -165,9 +165,7 @@ void NotificationLabel::paint(juce::Graphics& g)
     if (state == PanelState::shown && transitionTimer->autoHide)
     {
         // The opaque part on the right is the time left.
-        const std::uint64_t total = std::max(transitionTimer->minDisplayTicks, scrollLength + scrollRestTicks);
-        const double f = static_cast<double>(std::min(tick, total)) / static_cast<double>(total);
-        const int bar = std::min(width, static_cast<int>(width * f));
+        const int bar = countdownBar(tick);
         g.setColour(blended);
         g.fillRect(0, 0, bar, height);
         g.setColour(opaque);
@@ -208,6 +206,13 @@ void NotificationLabel::paint(juce::Graphics& g)
         const std::uint64_t q = std::clamp(scrollTick, scrollLeadTicks, scrollLength + scrollLeadTicks);
         label.setTopLeftPosition(static_cast<int>(-0.5 * static_cast<double>(q - scrollLeadTicks)), getY());
     }
+}
+
+int NotificationLabel::countdownBar(std::uint64_t tick) const
+{
+    const std::uint64_t total = std::max(transitionTimer->minDisplayTicks, scrollLength + scrollRestTicks);
+    const double f = static_cast<double>(std::min(tick, total)) / static_cast<double>(total);
+    return std::min(getWidth(), static_cast<int>(getWidth() * f));
 }
 
 void NotificationLabel::resized()
@@ -284,6 +289,28 @@ bool ComponentController::isAnimating() const
         return openButton.getState() != juce::Button::buttonNormal ? openButton.hoverStep < openButtonHoverSteps
                                                                     : openButton.hoverStep > 0;
     return false;
+}
+
+juce::Rectangle<int> ComponentController::changingArea() const
+{
+    const auto running = [](const auto& transition) { return transition.tick < transition.duration; };
+    // A shown auto-hide message whose text, colour and place stand still,
+    // not at its last tick (which starts the slide away): only the
+    // countdown's edge moves. The tick still comes from the paint of that
+    // edge, so there is always at least one column of it.
+    const bool onlyTheCountdown = stateManager.state == PanelState::shown && transitionTimer.autoHide
+                                  && transitionTimer.tick + 1 < transitionTimer.displayTicks && label.textLaidOut
+                                  && label.scrollLength == 0 && ! running(label.highlight)
+                                  && ! running(animation.colour) && ! running(animation.position);
+    const int width = label.getWidth();
+    if (! onlyTheCountdown || width <= 0)
+        return getLocalBounds();
+    const auto tick = transitionTimer.tick;
+    const int from = label.countdownBar(tick);
+    const int to = transitionTimer.paused ? from : label.countdownBar(tick + 1);
+    const int right = std::min(width, std::max(to, from + 1));
+    const int left = std::min(from, right - 1);
+    return getLocalArea(&label, juce::Rectangle<int>::leftTopRightBottom(left, 0, right, label.getHeight()));
 }
 
 void ComponentController::displayEntry(const NotificationEntry& entry)

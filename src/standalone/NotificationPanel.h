@@ -99,6 +99,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void layoutText();
+    // The width of the countdown's elapsed part at a tick of the shown state.
+    int countdownBar(std::uint64_t tick) const;
 
     StateManager* stateManager;
     TransitionTimer* transitionTimer;
@@ -142,6 +144,8 @@ public:
     // Whether the next tick would change what the panel shows: a slide, a
     // fade, a countdown, scrolling text or the tab's hover fade under way.
     bool isAnimating() const;
+    // What the next tick can change, in this component's coordinates.
+    juce::Rectangle<int> changingArea() const;
     void displayEntry(const NotificationEntry& entry);
     void setMargin(int m);
     void handleMenuResult(int result);

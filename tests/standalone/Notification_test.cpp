@@ -190,6 +190,72 @@ TEST_F(NotificationPanelTest, AutoHideMessageStaysItsTimeThenHidesToTheTab)
     EXPECT_TRUE(panel().openButton.hasMessages) << "hiding keeps the message";
 }
 
+// The window repaints what the panel says the next tick changes: while an
+// auto-hide message counts down, that is the countdown's edge, and the strip
+// must look at every tick as a twin painted whole does, and hide on time.
+TEST_F(NotificationPanelTest, ACountdownRepaintsOnlyItsEdgeAndLooksAsAWholePaint)
+{
+    Notification twin;
+    twin.setBounds(0, 0, 640, 38);
+    twin.setMargin(8);
+    twin.setVisible(true);
+    const auto paintWhole = [](Notification& n, juce::Image& image) {
+        image.clear(image.getBounds());
+        juce::Graphics g(image);
+        n.paintEntireComponent(g, false);
+    };
+    handle.add("short", 0, {}, true);
+    twin.getHandle().add("short", 0, {}, true);
+    juce::Image kept(juce::Image::ARGB, 640, 38, true), whole(juce::Image::ARGB, 640, 38, true);
+    EXPECT_EQ(panel().changingArea(), notification.getLocalBounds()) << "the slide moves the whole strip";
+    for (int i = 0; i < 46; ++i)
+    {
+        paintWhole(notification, kept);
+        paintWhole(twin, whole);
+    }
+    ASSERT_EQ(state(), PanelState::shown);
+
+    // JUCE rounds a glyph's edge under a one-column clip up to 2 levels
+    // apart from an unclipped one; more is a stale or missing pixel.
+    int ticks = 0, widest = 0, wholeTicks = 0, worst = 0, worstTick = 0;
+    while (state() == PanelState::shown && ticks < 700)
+    {
+        const auto area = panel().changingArea();
+        if (area == notification.getLocalBounds())
+            ++wholeTicks;
+        else
+            widest = std::max(widest, area.getWidth());
+        // As the window does it: cleared, then painted under the area alone.
+        kept.clear(area);
+        {
+            juce::Graphics g(kept);
+            g.reduceClipRegion(area);
+            notification.paintEntireComponent(g, false);
+        }
+        paintWhole(twin, whole);
+        ++ticks;
+        for (int y = 0; y < 38; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                const auto a = kept.getPixelAt(x, y), b = whole.getPixelAt(x, y);
+                const int d = std::max({ std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                                         std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha()) });
+                if (d > worst)
+                {
+                    worst = d;
+                    worstTick = ticks;
+                }
+            }
+    }
+    EXPECT_LE(worst, 2) << "the kept strip differs from a whole paint by " << worst << " at tick " << worstTick;
+    EXPECT_EQ(ticks, 599) << "the message stays its 600 ticks (the first was painted whole)";
+    EXPECT_EQ(twin.getPImpl().controller.stateManager.state, PanelState::hiding);
+    EXPECT_EQ(state(), PanelState::hiding);
+    EXPECT_LE(widest, 2) << "a 640-pixel countdown moves about a pixel per tick";
+    EXPECT_EQ(wholeTicks, 1) << "only the last tick, which starts the slide away, repaints the whole strip";
+    EXPECT_EQ(panel().changingArea(), notification.getLocalBounds()) << "hiding slides the whole strip";
+}
+
 TEST_F(NotificationPanelTest, StickyMessageWaitsUntilMinimisedAndTheTabReopensIt)
 {
     handle.add("sticky", 1, {}, false);
