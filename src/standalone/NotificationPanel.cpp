@@ -11,6 +11,12 @@ constexpr std::uint64_t scrollLeadTicks = 60;
 constexpr int openButtonHoverSteps = 30;
 constexpr juce::uint8 levelAlpha = 0xDE;
 
+template <typename Transition>
+bool running(const Transition& transition)
+{
+    return transition.tick < transition.duration;
+}
+
 juce::Colour thumbColour()
 {
     return juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::Slider::thumbColourId);
@@ -274,7 +280,6 @@ void ComponentController::show()
 
 bool ComponentController::isAnimating() const
 {
-    const auto running = [](const auto& transition) { return transition.tick < transition.duration; };
     const int state = stateManager.state;
     if (state == PanelState::initial)
         return false;
@@ -293,7 +298,6 @@ bool ComponentController::isAnimating() const
 
 juce::Rectangle<int> ComponentController::changingArea() const
 {
-    const auto running = [](const auto& transition) { return transition.tick < transition.duration; };
     // A shown auto-hide message whose text, colour and place stand still,
     // not at its last tick (which starts the slide away): only the
     // countdown's edge moves. The tick still comes from the paint of that
