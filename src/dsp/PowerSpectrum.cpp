@@ -73,12 +73,16 @@ void PowerSpectrum::compute(const float* input, float* output, bool decibels)
     transform(input);
     magnitudes(output, 0, half);
     if (decibels)
-    {
-        const float factor = std::ldexp(1.0f, fftOrder - windowOrder + 1)
-                             / (static_cast<float>(fftSize) * enbw);
-        for (int k = 0; k < half; ++k)
-            output[k] = 20.0f * std::log10(output[k] * factor);
-    }
+        toDecibels(output, 0, half);
+}
+
+void PowerSpectrum::toDecibels(float* output, int begin, int end) const
+{
+    begin = std::max(begin, 0);
+    end = std::min(end, fftSize / 2);
+    const float factor = std::ldexp(1.0f, fftOrder - windowOrder + 1) / (static_cast<float>(fftSize) * enbw);
+    for (int k = begin; k < end; ++k)
+        output[k] = 20.0f * std::log10(output[k] * factor);
 }
 
 namespace

@@ -22,6 +22,8 @@ public:
     void transform(const float* input);
     void magnitudes(float* output, int begin, int end) const;
     float magnitudeAt(int bin) const;
+    // Magnitudes from magnitudes() in output[begin..end) into decibels, in place.
+    void toDecibels(float* output, int begin, int end) const;
 
     // Measures the plan of an FFT order for later constructions (slow;
     // message thread, outside any lock the audio thread takes).

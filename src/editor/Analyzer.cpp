@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace
 {
@@ -60,6 +61,16 @@ void Analyzer::setFrequencyRange(FrequencyRange range)
     frequencyRange = range;
     const float logLow = std::log10(range.low);
     logFrequencyRange = { logLow, std::max(std::log10(range.high), logLow) };
+    // The line reads each bin up to the first at or past the top of the axis,
+    // a band of bins up to the one there; a bin or two more stay safe of
+    // either rounding. A rate of 0 or an axis not finite keeps all of them.
+    const int bins = fftSize / 2;
+    const float top = static_cast<float>(bins) * std::pow(10.0f, logFrequencyRange.high)
+                      / (0.5f * static_cast<float>(sampleRate));
+    drawnBins = std::isfinite(top) && top >= 0.0f
+                    ? std::min(bins, static_cast<int>(std::min(top, static_cast<float>(bins))) + 3)
+                    : bins;
+    std::fill(spectrum.data + drawnBins, spectrum.data + bins, -std::numeric_limits<float>::infinity());
 }
 
 void Analyzer::setDecibelRange(DecibelRange range)
@@ -117,7 +128,11 @@ void Analyzer::invalidateAll()
 
 void Analyzer::computeSpectrum()
 {
-    powerSpectrum.compute(samples, spectrum, true);
+    if (drawnBins <= 0)
+        return; // a one-point transform has no bins to give
+    powerSpectrum.transform(samples.data);
+    powerSpectrum.magnitudes(spectrum.data, 0, drawnBins);
+    powerSpectrum.toDecibels(spectrum.data, 0, drawnBins);
     spansCurrent = false;
 }
 
@@ -224,7 +239,7 @@ void Analyzer::spanRows(std::vector<ColumnRows>& rows) const
     {
         if (span.column < 0 || span.column >= width)
             continue;
-        const auto written = spanRowsOf(span.top, span.bottom);
+        const auto& written = span.rows;
         const int t = std::clamp(written.top, 0, h);
         const int b = std::clamp(written.end(), 0, h);
         if (t >= b)
@@ -576,12 +591,22 @@ const juce::Image& Analyzer::composedMarkerColumn()
         const juce::Image::BitmapData row(markerRow, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData grid(markerGrid, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData marker(markerImage, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < column.getHeight(); ++y)
-            for (int x = 0; x < column.getWidth(); ++x)
+        // The marker's row read once; pointers and strides in locals, which
+        // the pixels written cannot alias.
+        juce::PixelRGB rowPixels[5];
+        const int width = std::min(column.getWidth(), 5);
+        for (int x = 0; x < width; ++x)
+            rowPixels[x] = *reinterpret_cast<const juce::PixelRGB*>(row.getPixelPointer(column.getX() + x, 0));
+        const auto* gridLine = grid.getLinePointer(0);
+        auto* markerLine = marker.getLinePointer(0);
+        const std::ptrdiff_t gridStride = grid.lineStride, markerStride = marker.lineStride;
+        const int gridPixel = grid.pixelStride, markerPixel = marker.pixelStride;
+        for (int y = 0; y < column.getHeight(); ++y, gridLine += gridStride, markerLine += markerStride)
+            for (int x = 0; x < width; ++x)
             {
-                auto pixel = *reinterpret_cast<const juce::PixelRGB*>(row.getPixelPointer(column.getX() + x, 0));
-                pixel.blend(*reinterpret_cast<const juce::PixelARGB*>(grid.getPixelPointer(x, y)));
-                *reinterpret_cast<juce::PixelRGB*>(marker.getPixelPointer(x, y)) = pixel;
+                auto pixel = rowPixels[x];
+                pixel.blend(*reinterpret_cast<const juce::PixelARGB*>(gridLine + x * gridPixel));
+                *reinterpret_cast<juce::PixelRGB*>(markerLine + x * markerPixel) = pixel;
             }
         markerImageX = markerX;
         markerImageColour = markerColour;

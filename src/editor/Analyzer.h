@@ -41,7 +41,9 @@ public:
     void setColourFunction(LevelColourFunction function);
     void setDrawer(std::unique_ptr<AnalyzerDrawer<float>> newDrawer);
 
-    // The spectrum of `samples` into `spectrum`, in decibels.
+    // The spectrum of `samples` into `spectrum`, in decibels: the bins up to
+    // just past the top of the frequency range, which are all that is drawn
+    // of it; the bins above read minus infinity.
     void computeSpectrum();
 
     const int windowOrder;
@@ -57,6 +59,8 @@ public:
     FrequencyRange frequencyRange {};
     FrequencyRange logFrequencyRange {};
     LevelColourFunction colourFunction;
+    // The bins computeSpectrum computes.
+    int drawnBins = 0;
     std::unique_ptr<AnalyzerDrawer<float>> drawer;
     // Held by a tick while it recomputes the spectrum.
     std::mutex mutex;

@@ -407,36 +407,55 @@ void AnalyzerDrawer<T>::fillSpectrumColumns(const SpectrumLine<T>& line, juce::C
 
 namespace
 {
-// One column of a float rectangle [top, bottom) blended into the frame's
-// rows clipTop..clipBottom - 1 as the software renderer fills it before the
-// grid is drawn: edges in 1/256 pixel, the partly covered end rows at their
-// share. Where the grid has pixels and the colour is not the grid's white
-// (white over white gives the same in either order), the pixel is made
-// again from the ground: line first, then grid.
-void blendColumnSpan(const FramePixels& frame, juce::PixelRGB ground, int x, float top, float bottom,
-                     juce::PixelARGB colour, bool white, int clipTop, int clipBottom)
+// The frame as plain pointers and strides: held in locals, they are not
+// read again after every pixel written (a byte store may alias anything).
+struct ColumnPixels
 {
-    const auto rows = spanRowsOf(top, bottom);
-    const int totalTop = rows.top, topAlpha = rows.topAlpha, fullTop = rows.fullTop, fullBottom = rows.fullBottom,
-              bottomAlpha = rows.bottomAlpha;
-    if (!(rows.end() > clipTop && totalTop < clipBottom))
+    juce::uint8* pixels;
+    const juce::uint8* grid;
+    std::ptrdiff_t pixelStride, gridStride, pixelLine, gridLine;
+    juce::PixelRGB ground;
+};
+
+// One column of a float rectangle (its rows worked out) blended into the
+// frame's rows clipTop..clipBottom - 1 as the software renderer fills it
+// before the grid is drawn: edges in 1/256 pixel, the partly covered end
+// rows at their share. Where the grid has pixels and the colour is not the
+// grid's white (white over white gives the same in either order), the pixel
+// is made again from the ground: line first, then grid.
+template <bool white>
+void blendColumnSpan(const ColumnPixels& frame, int x, const SpanRows& rows, juce::PixelARGB colour, int clipTop,
+                     int clipBottom)
+{
+    if (!(rows.end() > clipTop && rows.top < clipBottom))
         return;
-    const auto blend = [&](int y, juce::uint32 alpha) {
-        auto* pixel = reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y));
-        const auto* grid = reinterpret_cast<const juce::PixelARGB*>(frame.grid.getPixelPointer(x, y));
-        if (white || grid->getAlpha() == 0)
-        {
-            pixel->blend(colour, alpha);
-            return;
-        }
-        juce::PixelRGB p = ground;
-        p.blend(colour, alpha);
-        p.blend(*grid);
-        *pixel = p;
+    const std::ptrdiff_t pixelLine = frame.pixelLine, gridLine = frame.gridLine;
+    auto* const column = frame.pixels + x * frame.pixelStride;
+    const auto* const gridColumn = frame.grid + x * frame.gridStride;
+    const auto ground = frame.ground;
+    const auto pixelAt = [column, pixelLine](int y) { return reinterpret_cast<juce::PixelRGB*>(column + y * pixelLine); };
+    const auto gridAt = [gridColumn, gridLine](int y) {
+        return reinterpret_cast<const juce::PixelARGB*>(gridColumn + y * gridLine);
     };
-    if (topAlpha != 0 && totalTop >= clipTop)
-        blend(totalTop, static_cast<juce::uint32>(topAlpha));
-    const int fullFrom = std::max(clipTop, fullTop), fullTo = std::min(fullBottom, clipBottom);
+    const auto blend = [&](int y, juce::uint32 alpha) {
+        auto* pixel = pixelAt(y);
+        if constexpr (!white)
+        {
+            const auto* grid = gridAt(y);
+            if (grid->getAlpha() != 0)
+            {
+                juce::PixelRGB p = ground;
+                p.blend(colour, alpha);
+                p.blend(*grid);
+                *pixel = p;
+                return;
+            }
+        }
+        pixel->blend(colour, alpha);
+    };
+    if (rows.topAlpha != 0 && rows.top >= clipTop)
+        blend(rows.top, static_cast<juce::uint32>(rows.topAlpha));
+    const int fullFrom = std::max(clipTop, rows.fullTop), fullTo = std::min(rows.fullBottom, clipBottom);
     if (colour.getAlpha() == 255)
     {
         // Blending an opaque colour at 256 sets it.
@@ -444,17 +463,17 @@ void blendColumnSpan(const FramePixels& frame, juce::PixelRGB ground, int x, flo
         solid.set(colour);
         for (int y = fullFrom; y < fullTo; ++y)
         {
-            auto* pixel = reinterpret_cast<juce::PixelRGB*>(frame.pixels.getPixelPointer(x, y));
+            auto* pixel = pixelAt(y);
             *pixel = solid;
-            if (!white)
-                pixel->blend(*reinterpret_cast<const juce::PixelARGB*>(frame.grid.getPixelPointer(x, y)));
+            if constexpr (!white)
+                pixel->blend(*gridAt(y));
         }
     }
     else
         for (int y = fullFrom; y < fullTo; ++y)
             blend(y, 256);
-    if (bottomAlpha != 0 && fullBottom < clipBottom)
-        blend(fullBottom, static_cast<juce::uint32>(bottomAlpha));
+    if (rows.bottomAlpha != 0 && rows.fullBottom < clipBottom)
+        blend(rows.fullBottom, static_cast<juce::uint32>(rows.bottomAlpha));
 }
 } // namespace
 
@@ -464,8 +483,10 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
 {
     if (area.isEmpty())
         return;
-    juce::PixelRGB ground;
-    ground.set(frame.ground.getPixelARGB());
+    ColumnPixels pixels { frame.pixels.data, frame.grid.data, frame.pixels.pixelStride, frame.grid.pixelStride,
+                          frame.pixels.lineStride, frame.grid.lineStride, {} };
+    pixels.ground.set(frame.ground.getPixelARGB());
+    const int left = area.getX(), right = area.getRight(), clipTop = area.getY(), clipBottom = area.getBottom();
     // Per column the colour's shades, made again only when it changes.
     int column = std::numeric_limits<int>::min();
     std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
@@ -474,7 +495,7 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
     bool white = false;
     for (const auto* span = first; span != last; ++span)
     {
-        if (span->column < area.getX() || span->column >= area.getRight())
+        if (span->column < left || span->column >= right)
             continue;
         if (span->column != column)
         {
@@ -490,8 +511,11 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
                 sharesMade = true;
             }
         }
-        blendColumnSpan(frame, ground, span->column, span->top, span->bottom, shares[static_cast<size_t>(span->covering)],
-                        white, area.getY(), area.getBottom());
+        const auto shade = shares[static_cast<size_t>(span->covering)];
+        if (white)
+            blendColumnSpan<true>(pixels, column, span->rows, shade, clipTop, clipBottom);
+        else
+            blendColumnSpan<false>(pixels, column, span->rows, shade, clipTop, clipBottom);
     }
 }
 
@@ -508,6 +532,7 @@ void AnalyzerDrawer<T>::spansOf(const SpectrumLine<T>& line, std::vector<ColumnS
                             span.top = top;
                             span.bottom = bottom;
                             span.covering = covering;
+                            span.rows = spanRowsOf(top, bottom);
                         });
 }
 

@@ -72,16 +72,6 @@ struct LineStrips
     size_t count;
 };
 
-// A piece of a line in one pixel column: rows top..bottom (fractions
-// anti-aliased), covering of the column's samples across its width.
-struct ColumnSpan
-{
-    int column;
-    float top;
-    float bottom;
-    int covering;
-};
-
 // The rows a span covers as the software renderer fills a one-pixel-wide
 // rectangle: edges in 1/256 pixel, row top partly (topAlpha of 256) unless
 // topAlpha is 0, rows fullTop..fullBottom - 1 wholly, row fullBottom partly
@@ -118,6 +108,19 @@ inline SpanRows spanRowsOf(float top, float bottom)
     }
     return rows;
 }
+
+// A piece of a line in one pixel column: rows top..bottom (fractions
+// anti-aliased), covering of the column's samples across its width, and
+// the rows that gives (spanRowsOf(top, bottom)), worked out once for the
+// frame's several readers.
+struct ColumnSpan
+{
+    int column;
+    float top;
+    float bottom;
+    int covering;
+    SpanRows rows;
+};
 
 // Opaque RGB pixels that hold what lies under a line: the background colour
 // `ground` with the grid (`grid`, ARGB of the same size, alone) composited

@@ -1,4 +1,6 @@
+#include "dsp/PowerSpectrum.h"
 #include "editor/Analyzer.h"
+#include "editor/CustomAnalyzerDrawer.h"
 #include "AnalyzerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +169,48 @@ TEST_F(WideAnalyzer, TickRecomputesFromTheRingAndSkipsWhileBusy)
     EXPECT_EQ(std::vector<float>(analyzer.spectrum.data, analyzer.spectrum.data + analyzer.spectrum.size), first);
     analyzer.timerCallback();
     EXPECT_TRUE(std::isinf(analyzer.spectrum.data[100])) << "silence reads minus infinity";
+}
+
+// Only the bins up to the top of the axis are worth their logarithm: the
+// rest read minus infinity, and the picture is the one of the whole spectrum,
+// with either drawer (the mini analyzer's scales to a band of bins).
+TEST(AnalyzerBins, ComputesOnlyTheBinsItDrawsAndLooksTheSame)
+{
+    AlignedBuffer<float> voice(2048);
+    for (size_t i = 0; i < voice.size; ++i)
+        for (int k = 1; k < 60; ++k)
+            voice.data[i] += 0.2f / static_cast<float>(k)
+                             * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 190.0 * k
+                                                           * static_cast<double>(i) / 48000.0));
+    for (const bool custom : { false, true })
+    {
+        Analyzer analyzer(11, 13, { 50.0f, 5000.0f }, 48000);
+        analyzer.stopTimer();
+        analyzer.setDecibelRange({ -100.0f, 0.0f });
+        analyzer.setBounds(0, 0, 640, 480);
+        if (custom)
+            analyzer.setDrawer(std::make_unique<CustomAnalyzerDrawer>());
+        analyzer.pushSamples(voice, static_cast<int>(voice.size));
+        analyzer.timerCallback();
+        const auto bins = static_cast<int>(analyzer.spectrum.size);
+        AlignedBuffer<float> whole(analyzer.spectrum.size);
+        PowerSpectrum(analyzer.windowOrder, analyzer.fftOrder).compute(analyzer.samples, whole, true);
+        // 5000 Hz of 24000 Hz: a fifth of the bins, and the one just past it.
+        const int top = static_cast<int>(std::ceil(5000.0 / 24000.0 * (bins - 1)));
+        ASSERT_GT(analyzer.drawnBins, top);
+        ASSERT_LT(analyzer.drawnBins, bins / 4);
+        for (int i = 0; i < bins; ++i)
+            if (i < analyzer.drawnBins)
+                ASSERT_EQ(analyzer.spectrum.data[i], whole.data[i]) << i;
+            else
+                ASSERT_TRUE(std::isinf(analyzer.spectrum.data[i]) && analyzer.spectrum.data[i] < 0.0f) << i;
+
+        const auto drawn = analyzertest::paintOver(analyzer);
+        std::copy(whole.data, whole.data + whole.size, analyzer.spectrum.data);
+        analyzer.setDecibelRange(analyzer.decibelRange); // the line is worked out anew
+        EXPECT_EQ(analyzertest::countDiffering(drawn, analyzertest::paintOver(analyzer)), 0) << custom;
+        EXPECT_GT(analyzertest::countBright(drawn, 200), 500) << "the voice must draw a line";
+    }
 }
 
 TEST(AnalyzerPush, KeepsTheNewestSamplesAndIgnoresBadCounts)
