@@ -8,8 +8,9 @@ namespace
 {
 // Whether a window is minimised is a round trip to the window system on some
 // platforms; the frame timers of one window share one answer for a few
-// frames (a window just minimised is drawn at most that much longer).
-bool isMinimisedShared(juce::ComponentPeer& peer)
+// frames (a window just minimised is drawn at most that much longer). A
+// fresh answer is asked for all the same, and kept for the others.
+bool isMinimisedShared(juce::ComponentPeer& peer, bool fresh)
 {
     struct Answer
     {
@@ -19,15 +20,28 @@ bool isMinimisedShared(juce::ComponentPeer& peer)
     };
     static Answer answers[4];
     static size_t next = 0;
-    constexpr juce::uint32 answerMs = 40;
+    constexpr juce::uint32 answerMs = 100;
     const auto now = juce::Time::getMillisecondCounter();
-    for (auto& answer : answers)
-        if (answer.peer == &peer && now - answer.askedAt < answerMs)
-            return answer.minimised;
-    auto& answer = answers[next];
-    next = (next + 1) % std::size(answers);
-    answer = { &peer, now, peer.isMinimised() };
-    return answer.minimised;
+    auto* answer = std::find_if(std::begin(answers), std::end(answers), [&](const Answer& a) { return a.peer == &peer; });
+    if (answer != std::end(answers) && ! fresh && now - answer->askedAt < answerMs)
+        return answer->minimised;
+    if (answer == std::end(answers))
+    {
+        answer = &answers[next];
+        next = (next + 1) % std::size(answers);
+    }
+    *answer = { &peer, now, peer.isMinimised() };
+    return answer->minimised;
+}
+
+bool shownOnScreen(const juce::Component& component, bool fresh)
+{
+    const juce::Component* c = &component;
+    for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    auto* peer = c->getPeer();
+    return c->isVisible() && peer != nullptr && ! isMinimisedShared(*peer, fresh);
 }
 
 // The timers stopped while their windows cannot be seen. It looks every
@@ -115,7 +129,9 @@ private:
         {
             const bool gone = p.component == nullptr; // and its timer with it
             const bool started = ! gone && p.timer->isTimerRunning(); // by its owner meanwhile
-            const bool shown = ! gone && ! started && ! isOnHiddenWindow(*p.component);
+            // Asked afresh: a window restored shows its frames again at this look.
+            const bool shown = ! gone && ! started
+                               && (p.component->getPeer() == nullptr || shownOnScreen(*p.component, true));
             if (gone || started || shown)
             {
                 forget(p.timer);
@@ -155,15 +171,7 @@ private:
 };
 } // namespace
 
-bool isShownOnScreen(const juce::Component& component)
-{
-    const juce::Component* c = &component;
-    for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
-    auto* peer = c->getPeer();
-    return c->isVisible() && peer != nullptr && ! isMinimisedShared(*peer);
-}
+bool isShownOnScreen(const juce::Component& component) { return shownOnScreen(component, false); }
 
 bool isOnHiddenWindow(const juce::Component& component)
 {

@@ -5,7 +5,7 @@
 // What the frame timers of the windows ask before they draw.
 
 // Component::isShowing, with the window's minimised state asked at most
-// once per 40 ms for all components on it.
+// once per 100 ms for all components on it.
 bool isShownOnScreen(const juce::Component& component);
 
 // A component inside a window that exists but cannot be seen (minimised or

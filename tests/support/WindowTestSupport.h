@@ -98,7 +98,9 @@ inline void setMinimised(juce::Component& window, bool minimised)
 #else
     peer->setMinimised(minimised);
 #endif
-    pump(50);
+    // The frame timers of a window share what they last heard of its state
+    // for up to 100 ms.
+    pump(150);
 }
 
 // A left click at the centre of a component that lies on a window, delivered
