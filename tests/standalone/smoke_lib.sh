@@ -85,9 +85,13 @@ smoke_start_jack() {
     SMOKE_JACK_PID=$!
     wait_for 100 sh -c "jack_lsp || ! kill -0 $SMOKE_JACK_PID" || true
     jack_lsp >/dev/null 2>&1 && return 0
+    # A server still not answering after all that is stopped and tried
+    # again, not waited for.
+    local slow=0
+    kill "$SMOKE_JACK_PID" 2>/dev/null && slow=1
     wait "$SMOKE_JACK_PID" 2>/dev/null || true
     SMOKE_JACK_PID=""
-    grep -q "Too many servers" "$SMOKE_WORK/jackd.log" || break
+    [ "$slow" = 1 ] || grep -q "Too many servers" "$SMOKE_WORK/jackd.log" || break
     sleep $((1 + RANDOM % 3))
   done
   fail "jackd did not start"
