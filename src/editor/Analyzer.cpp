@@ -102,13 +102,19 @@ void Analyzer::setMarker(bool shown, float x, juce::Colour colour)
 {
     if (shown == markerShown && (! shown || (x == markerX && colour == markerColour)))
         return;
-    if (markerShown)
-        invalidate(markerColumn(markerX));
+    const auto before = markerShown ? markerColumn(markerX) : juce::Rectangle<int>();
     markerShown = shown;
     markerX = x;
     markerColour = colour;
-    if (shown)
-        invalidate(markerColumn(x));
+    const auto now = shown ? markerColumn(x) : juce::Rectangle<int>();
+    // A marker that moves a little is one rectangle of the window's, not two
+    // that it would cut against each other.
+    if (! before.isEmpty() && ! now.isEmpty() && before.getRight() >= now.getX() && now.getRight() >= before.getX())
+        invalidate(before.getUnion(now));
+    else
+        for (const auto& column : { before, now })
+            if (! column.isEmpty())
+                invalidate(column);
 }
 
 void Analyzer::invalidate(juce::Rectangle<int> area)

@@ -478,8 +478,20 @@ void blendColumnSpan(const ColumnPixels& frame, int x, const SpanRows& rows, juc
 } // namespace
 
 template <typename T>
+typename AnalyzerDrawer<T>::ColumnShades AnalyzerDrawer<T>::shadesOf(juce::Colour colour)
+{
+    ColumnShades shades;
+    shades.white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
+    for (int k = 1; k <= samplesPerColumn; ++k)
+        shades.shade[static_cast<size_t>(k)]
+            = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
+    return shades;
+}
+
+template <typename T>
 void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* last, FramePixels frame,
-                                   juce::Rectangle<int> area, const std::function<juce::Colour(int)>& colourOf)
+                                   juce::Rectangle<int> area,
+                                   const std::function<const ColumnShades&(int)>& shadesOfColumn)
 {
     if (area.isEmpty())
         return;
@@ -487,12 +499,8 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
                           frame.pixels.lineStride, frame.grid.lineStride, {} };
     pixels.ground.set(frame.ground.getPixelARGB());
     const int left = area.getX(), right = area.getRight(), clipTop = area.getY(), clipBottom = area.getBottom();
-    // Per column the colour's shades, made again only when it changes.
     int column = std::numeric_limits<int>::min();
-    std::array<juce::PixelARGB, samplesPerColumn + 1> shares {};
-    juce::Colour sharesColour;
-    bool sharesMade = false;
-    bool white = false;
+    const ColumnShades* shades = nullptr;
     for (const auto* span = first; span != last; ++span)
     {
         if (span->column < left || span->column >= right)
@@ -500,19 +508,10 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
         if (span->column != column)
         {
             column = span->column;
-            const auto colour = colourOf(column);
-            if (! sharesMade || colour != sharesColour)
-            {
-                white = colour.getRed() == 255 && colour.getGreen() == 255 && colour.getBlue() == 255;
-                for (int k = 1; k <= samplesPerColumn; ++k)
-                    shares[static_cast<size_t>(k)]
-                        = colour.withMultipliedAlpha(static_cast<float>(k) / samplesPerColumn).getPixelARGB();
-                sharesColour = colour;
-                sharesMade = true;
-            }
+            shades = &shadesOfColumn(column);
         }
-        const auto shade = shares[static_cast<size_t>(span->covering)];
-        if (white)
+        const auto shade = shades->shade[static_cast<size_t>(span->covering)];
+        if (shades->white)
             blendColumnSpan<true>(pixels, column, span->rows, shade, clipTop, clipBottom);
         else
             blendColumnSpan<false>(pixels, column, span->rows, shade, clipTop, clipBottom);
@@ -552,8 +551,8 @@ void AnalyzerDrawer<T>::blendSpectrum(const ColumnSpan* first,
                                       FramePixels frame,
                                       juce::Rectangle<int> area)
 {
-    const auto colour = fullLevelColour(colourFunction);
-    blendSpans(first, last, frame, area, [colour](int) { return colour; });
+    const auto shades = shadesOf(fullLevelColour(colourFunction));
+    blendSpans(first, last, frame, area, [&shades](int) -> const ColumnShades& { return shades; });
 }
 
 template <typename T>

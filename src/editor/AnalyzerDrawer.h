@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -202,10 +203,20 @@ protected:
     template <typename Visit>
     void forEachSpectrumSpan(const SpectrumLine<T>& line, int firstColumn, int endColumn, Visit&& visit);
 
+    // A colour as the spans of a column blend it: shade[k] at k of
+    // samplesPerColumn covered, and whether it is white (white and the grid's
+    // white blend the same in either order).
+    struct ColumnShades
+    {
+        std::array<juce::PixelARGB, samplesPerColumn + 1> shade {};
+        bool white = false;
+    };
+    static ColumnShades shadesOf(juce::Colour colour);
+
     // The spans of a line blended into an area of the frame, those of a
-    // column in colourOf(column) (the colour at full coverage).
+    // column in shadesOfColumn(column), which stays valid for the call.
     void blendSpans(const ColumnSpan* first, const ColumnSpan* last, FramePixels frame, juce::Rectangle<int> area,
-                    const std::function<juce::Colour(int)>& colourOf);
+                    const std::function<const ColumnShades&(int)>& shadesOfColumn);
 
     // lineSpans of a line on its own scale.
     void spansOf(const SpectrumLine<T>& line, std::vector<ColumnSpan>& spans);

@@ -101,6 +101,9 @@ void CustomAnalyzerDrawer::blendSpectrum(const ColumnSpan* first, const ColumnSp
     {
         const auto gradient = lineGradient(colourFunction, bounds);
         gradientLast = gradient.createLookupTable({}, gradientTable) - 1;
+        gradientShades.resize(static_cast<size_t>(gradientLast + 1));
+        for (int i = 0; i <= gradientLast; ++i)
+            gradientShades[static_cast<size_t>(i)] = shadesOf(juce::Colour(gradientTable[i].getUnpremultiplied()));
         const double span = static_cast<double>(gradient.point2.x - gradient.point1.x);
         gradientScale
             = juce::roundToInt(static_cast<double>(static_cast<std::int64_t>(gradientLast) << scaleBits) / span);
@@ -109,10 +112,9 @@ void CustomAnalyzerDrawer::blendSpectrum(const ColumnSpan* first, const ColumnSp
         gradientEdge = edge;
         gradientFade = fadeWidth;
     }
-    blendSpans(first, last, frame, area, [this](int column) {
-        const auto pixel
-            = gradientTable[juce::jlimit(0, gradientLast, (column * gradientScale - gradientStart) >> scaleBits)];
-        return juce::Colour(pixel.getUnpremultiplied());
+    blendSpans(first, last, frame, area, [this](int column) -> const ColumnShades& {
+        return gradientShades[static_cast<size_t>(
+            juce::jlimit(0, gradientLast, (column * gradientScale - gradientStart) >> scaleBits))];
     });
 }
 

@@ -3,6 +3,7 @@
 #include "editor/AnalyzerDrawer.h"
 
 #include <cstddef>
+#include <vector>
 
 // The mini analyzer's look: the line scaled to the quietest and loudest bins
 // of the visible band and fading out towards both ends, under a frequency
@@ -63,6 +64,8 @@ private:
     // The renderer's lookup table of lineGradient, made again only when the
     // bounds or the colours change: a frame blends many areas.
     juce::HeapBlock<juce::PixelARGB> gradientTable;
+    // Each entry's colour as the spans blend it.
+    std::vector<ColumnShades> gradientShades;
     int gradientLast = -1;
     int gradientScale = 0;
     int gradientStart = 0;

@@ -177,9 +177,12 @@ TEST(AnalyzerWindowContent, ANewSpectrumRepaintsWhereTheLineWasAndIsOnly)
         feed({ f });
         frameOf(kept);
     }
+    processor.engine->f0 = 300.0f;
     feed({ 300.0, 1200.0 });
     const auto before = frameOf(kept);
     recorder->asked.clear();
+    // The f0 line moves meanwhile, by less than the columns it repaints.
+    processor.engine->f0 = 306.0f;
     feed({ 320.0, 1150.0, 2500.0 });
     kept.content.analyzer->timerCallback();
     const auto repainted = recorder->asked;
