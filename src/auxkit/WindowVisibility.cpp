@@ -22,7 +22,8 @@ bool isMinimisedShared(juce::ComponentPeer& peer, bool fresh)
     static size_t next = 0;
     constexpr juce::uint32 answerMs = 100;
     const auto now = juce::Time::getMillisecondCounter();
-    auto* answer = std::find_if(std::begin(answers), std::end(answers), [&](const Answer& a) { return a.peer == &peer; });
+    auto* answer
+        = std::find_if(std::begin(answers), std::end(answers), [&](const Answer& a) { return a.peer == &peer; });
     if (answer != std::end(answers) && ! fresh && now - answer->askedAt < answerMs)
         return answer->minimised;
     if (answer == std::end(answers))
@@ -32,16 +33,6 @@ bool isMinimisedShared(juce::ComponentPeer& peer, bool fresh)
     }
     *answer = { &peer, now, peer.isMinimised() };
     return answer->minimised;
-}
-
-bool shownOnScreen(const juce::Component& component, bool fresh)
-{
-    const juce::Component* c = &component;
-    for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
-    auto* peer = c->getPeer();
-    return c->isVisible() && peer != nullptr && ! isMinimisedShared(*peer, fresh);
 }
 
 // The timers stopped while their windows cannot be seen. It looks every
@@ -123,15 +114,18 @@ private:
     void look()
     {
         lastLook = juce::Time::getMillisecondCounter();
+        // Each window asked afresh, once: a window restored shows its frames
+        // again at this look, and its timers share the answer.
+        for (auto* peer : peers)
+            if (juce::ComponentPeer::isValidPeer(peer))
+                isMinimisedShared(*peer, true);
         // From a copy: a callback may pause its timer again.
         const auto current = paused;
         for (const auto& p : current)
         {
             const bool gone = p.component == nullptr; // and its timer with it
             const bool started = ! gone && p.timer->isTimerRunning(); // by its owner meanwhile
-            // Asked afresh: a window restored shows its frames again at this look.
-            const bool shown = ! gone && ! started
-                               && (p.component->getPeer() == nullptr || shownOnScreen(*p.component, true));
+            const bool shown = ! gone && ! started && ! isOnHiddenWindow(*p.component);
             if (gone || started || shown)
             {
                 forget(p.timer);
@@ -171,7 +165,15 @@ private:
 };
 } // namespace
 
-bool isShownOnScreen(const juce::Component& component) { return shownOnScreen(component, false); }
+bool isShownOnScreen(const juce::Component& component)
+{
+    const juce::Component* c = &component;
+    for (; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    auto* peer = c->getPeer();
+    return c->isVisible() && peer != nullptr && ! isMinimisedShared(*peer, false);
+}
 
 bool isOnHiddenWindow(const juce::Component& component)
 {

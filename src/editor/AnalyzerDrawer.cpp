@@ -433,7 +433,9 @@ void blendColumnSpan(const ColumnPixels& frame, int x, const SpanRows& rows, juc
     auto* const column = frame.pixels + x * frame.pixelStride;
     const auto* const gridColumn = frame.grid + x * frame.gridStride;
     const auto ground = frame.ground;
-    const auto pixelAt = [column, pixelLine](int y) { return reinterpret_cast<juce::PixelRGB*>(column + y * pixelLine); };
+    const auto pixelAt = [column, pixelLine](int y) {
+        return reinterpret_cast<juce::PixelRGB*>(column + y * pixelLine);
+    };
     const auto gridAt = [gridColumn, gridLine](int y) {
         return reinterpret_cast<const juce::PixelARGB*>(gridColumn + y * gridLine);
     };
