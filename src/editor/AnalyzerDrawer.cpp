@@ -378,7 +378,16 @@ void AnalyzerDrawer<T>::forEachSpectrumSpan(const SpectrumLine<T>& line, int fir
             }
         if (n == 0)
             continue;
-        std::sort(edges.begin(), edges.begin() + static_cast<std::ptrdiff_t>(n));
+        // At most eight: a plain insertion, where a general sort calls out
+        // and moves them with memmove.
+        for (size_t i = 1; i < n; ++i)
+        {
+            const float value = edges[i];
+            size_t j = i;
+            for (; j > 0 && value < edges[j - 1]; --j)
+                edges[j] = edges[j - 1];
+            edges[j] = value;
+        }
         for (size_t e = 0; e + 1 < n; ++e)
         {
             const float top = edges[e];
