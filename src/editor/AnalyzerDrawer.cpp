@@ -539,8 +539,6 @@ void AnalyzerDrawer<T>::spansOf(const SpectrumLine<T>& line, std::vector<ColumnS
                             // stalls on reading back what was just written.
                             auto& span = spans.emplace_back();
                             span.column = c;
-                            span.top = top;
-                            span.bottom = bottom;
                             span.covering = covering;
                             span.rows = spanRowsOf(top, bottom);
                         });

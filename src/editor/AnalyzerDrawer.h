@@ -110,15 +110,12 @@ inline SpanRows spanRowsOf(float top, float bottom)
     return rows;
 }
 
-// A piece of a line in one pixel column: rows top..bottom (fractions
-// anti-aliased), covering of the column's samples across its width, and
-// the rows that gives (spanRowsOf(top, bottom)), worked out once for the
-// frame's several readers.
+// A piece of a line in one pixel column, covering of the column's samples
+// across its width: the rows spanRowsOf gives for its top and bottom, worked
+// out once for the frame's several readers.
 struct ColumnSpan
 {
     int column;
-    float top;
-    float bottom;
     int covering;
     SpanRows rows;
 };

@@ -100,6 +100,7 @@ void CustomAnalyzerDrawer::blendSpectrum(const ColumnSpan* first, const ColumnSp
     if (gradientLast < 0 || bounds != gradientBounds || edge != gradientEdge || fadeWidth != gradientFade)
     {
         const auto gradient = lineGradient(colourFunction, bounds);
+        juce::HeapBlock<juce::PixelARGB> gradientTable;
         gradientLast = gradient.createLookupTable({}, gradientTable) - 1;
         gradientShades.resize(static_cast<size_t>(gradientLast + 1));
         for (int i = 0; i <= gradientLast; ++i)

@@ -61,10 +61,9 @@ public:
     float fadeWidth;
 
 private:
-    // The renderer's lookup table of lineGradient, made again only when the
-    // bounds or the colours change: a frame blends many areas.
-    juce::HeapBlock<juce::PixelARGB> gradientTable;
-    // Each entry's colour as the spans blend it.
+    // Each entry of the renderer's lookup table of lineGradient as the spans
+    // blend it, made again only when the bounds or the colours change: a
+    // frame blends many areas.
     std::vector<ColumnShades> gradientShades;
     int gradientLast = -1;
     int gradientScale = 0;
