@@ -4,6 +4,7 @@
 // time of a frame over the 16 ms frame period: the part of one core that the
 // view takes at its frame rate.
 
+#include "auxkit/PixelTarget.h"
 #include "dsp/VoiceEngine.h"
 #include "editor/AnalyzerWindow.h"
 #include "editor/MiniAnalyzer.h"
@@ -155,7 +156,8 @@ struct PeerRegion
         for (const auto& area : dirty)
             image.clear(area);
         {
-            juce::LowLevelGraphicsSoftwareRenderer context(image, {}, dirty);
+            // The renderer the program's look gives its windows.
+            PixelTargetRenderer context(image, {}, dirty);
             juce::Graphics g(context);
             recorder->window.paintEntireComponent(g, true);
         }

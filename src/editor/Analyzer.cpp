@@ -1,5 +1,7 @@
 #include "editor/Analyzer.h"
 
+#include "auxkit/PixelTarget.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -479,10 +481,13 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
     if (underImage.isNull() || underImage.getWidth() != w || underImage.getHeight() != h || colour != underColour)
     {
         underImage = juce::Image(juce::Image::RGB, w, h, false);
-        juce::Graphics ug(underImage);
-        ug.fillAll(colour);
-        ug.drawImageAt(gridImage, 0, 0);
+        {
+            juce::Graphics ug(underImage);
+            ug.fillAll(colour);
+            ug.drawImageAt(gridImage, 0, 0);
+        }
         underColour = colour;
+        findUnderRuns();
         pendingAll = true;
     }
     juce::Rectangle<int> rebuilt[mostPendingAreas];
@@ -495,6 +500,20 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
     pendingAll = false;
     pendingCount = 0;
 
+    // Where the window's renderer allows it, the areas are made straight in
+    // its pixels, and the kept frame is left behind until a paint that
+    // cannot (then it is made again whole).
+    juce::Image target;
+    juce::Point<int> offset;
+    auto* renderer = dynamic_cast<PixelTargetRenderer*>(&g.getInternalContext());
+    const bool direct = renderer != nullptr && renderer->plainTarget(target, offset);
+    if (! direct && frameBehind)
+    {
+        count = 0;
+        rebuilt[count++] = getLocalBounds();
+        frameBehind = false;
+    }
+
     // Area by area, each rebuilt and copied out while its rows are still in
     // the cache; one image drawn under a clip of many rectangles would first
     // be cut to their outline, row by row. Whatever else is dirty (another
@@ -506,49 +525,125 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
         const auto& area = rebuilt[k];
         if (area.isEmpty())
             continue;
-        rebuildFrame(area);
-        if (! g.clipRegionIntersects(area))
-            continue;
-        g.drawImageAt(frameImage.getClippedImage(area), area.getX(), area.getY());
+        if (direct)
+            rebuildInto(target, offset, area.getIntersection(g.getClipBounds()));
+        else
+        {
+            rebuildFrame(area);
+            if (! g.clipRegionIntersects(area))
+                continue;
+            drawOpaqueImageAt(g, frameImage, area, area.getPosition());
+        }
         g.excludeClipRegion(area);
     }
     const auto rest = g.getClipBounds().getIntersection(getLocalBounds());
     if (! g.isClipEmpty() && ! rest.isEmpty())
-        g.drawImageAt(frameImage.getClippedImage(rest), rest.getX(), rest.getY());
+    {
+        if (direct)
+            rebuildInto(target, offset, rest);
+        else
+            drawOpaqueImageAt(g, frameImage, rest, rest.getPosition());
+    }
+    frameBehind = frameBehind || direct;
     return true;
+}
+
+void Analyzer::rebuildFrame(juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData pixels(frameImage, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                         juce::Image::BitmapData::readWrite);
+    rebuild(pixels, area);
+}
+
+void Analyzer::rebuildInto(juce::Image& target, juce::Point<int> offset, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+    const juce::Image::BitmapData pixels(target, area.getX() + offset.getX(), area.getY() + offset.getY(),
+                                         area.getWidth(), area.getHeight(), juce::Image::BitmapData::readWrite);
+    rebuild(pixels, area);
 }
 
 // The line is blended over the composited background and grid (the drawer
 // puts the grid back over it where the order matters); the marker lies
 // under both, so its columns are composited in that order first.
-void Analyzer::rebuildFrame(juce::Rectangle<int> area)
+void Analyzer::rebuild(const juce::Image::BitmapData& pixels, juce::Rectangle<int> area)
 {
     {
-        const juce::Image::BitmapData under(underImage, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
-        const auto bytes = static_cast<size_t>(area.getWidth() * frame.pixelStride);
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            std::memcpy(frame.getPixelPointer(area.getX(), y), under.getPixelPointer(area.getX(), y), bytes);
+        // The plain ground set, the grid's pixels copied from where they are
+        // kept together: most of what lies under the line is the one colour,
+        // and each row read of the whole image would be a cache miss.
+        const juce::Range<int> columns(area.getX(), area.getRight());
+        const auto rowBytes = static_cast<size_t>(area.getWidth() * pixels.pixelStride);
+        constexpr int ahead = 4;
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            if (y + ahead < area.getHeight())
+                prefetchRowForWrite(pixels.getLinePointer(y + ahead), rowBytes);
+            auto* row = pixels.getLinePointer(y);
+            fillOpaqueRow(pixels, row, underGround, area.getWidth());
+            const auto underY = static_cast<size_t>(area.getY() + y);
+            for (auto k = underRowStarts[underY]; k < underRowStarts[underY + 1]; ++k)
+            {
+                const auto& run = underRuns[k];
+                const auto part = run.columns.getIntersectionWith(columns);
+                if (part.isEmpty())
+                    continue;
+                const auto* source = underRunPixels.data() + run.firstPixel
+                                     + static_cast<size_t>(part.getStart() - run.columns.getStart());
+                copyOpaqueRow(pixels, row + (part.getStart() - area.getX()) * pixels.pixelStride,
+                              reinterpret_cast<const juce::uint8*>(source), sizeof(juce::PixelRGB), part.getLength());
+            }
+        }
     }
     const auto covered = markerShown ? markerColumn(markerX).getIntersection(area) : juce::Rectangle<int>();
     if (! covered.isEmpty())
     {
         const auto& column = composedMarkerColumn();
         const juce::Image::BitmapData marker(column, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
-        const auto bytes = static_cast<size_t>(covered.getWidth() * frame.pixelStride);
         // The composited columns start at the view's part of the marker's.
         const int x = covered.getX() - std::max(0, markerColumn(markerX).getX());
         for (int y = covered.getY(); y < covered.getBottom(); ++y)
-            std::memcpy(frame.getPixelPointer(covered.getX(), y), marker.getPixelPointer(x, y), bytes);
+            copyOpaqueRow(pixels, pixels.getPixelPointer(covered.getX() - area.getX(), y - area.getY()),
+                          marker.getPixelPointer(x, y), marker.pixelStride, covered.getWidth());
     }
     // The spans of the area's columns: they run from one column left of the view.
     const auto first = static_cast<size_t>(std::clamp(area.getX() + 1, 0, static_cast<int>(spanStarts.size()) - 1));
     const auto end = static_cast<size_t>(std::clamp(area.getRight() + 1, 0, static_cast<int>(spanStarts.size()) - 1));
-    const juce::Image::BitmapData frame(frameImage, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData grid(gridImage, juce::Image::BitmapData::readOnly);
     drawer->blendSpectrum(spans.data() + spanStarts[first], spans.data() + spanStarts[end], getLocalBounds().toFloat(),
-                          colourFunction, { frame, grid, underColour }, area);
+                          colourFunction, { pixels, grid, underColour, area.getPosition() }, area);
+}
+
+void Analyzer::findUnderRuns()
+{
+    underGround.set(underColour.getPixelARGB());
+    underRuns.clear();
+    underRunPixels.clear();
+    underRowStarts.assign(static_cast<size_t>(underImage.getHeight()) + 1, 0);
+    const juce::Image::BitmapData under(underImage, juce::Image::BitmapData::readOnly);
+    const auto pixelAt = [&](int x, int y) {
+        return *reinterpret_cast<const juce::PixelRGB*>(under.getPixelPointer(x, y));
+    };
+    const auto isGround = [&](int x, int y) { return pixelAt(x, y).getNativeARGB() == underGround.getNativeARGB(); };
+    for (int y = 0; y < under.height; ++y)
+    {
+        underRowStarts[static_cast<size_t>(y)] = underRuns.size();
+        for (int x = 0; x < under.width;)
+        {
+            if (isGround(x, y))
+            {
+                ++x;
+                continue;
+            }
+            UnderRun run { { x, x }, underRunPixels.size() };
+            for (; x < under.width && ! isGround(x, y); ++x)
+                underRunPixels.push_back(pixelAt(x, y));
+            run.columns.setEnd(x);
+            underRuns.push_back(run);
+        }
+    }
+    underRowStarts.back() = underRuns.size();
 }
 
 juce::Rectangle<int> Analyzer::markerColumn(float x) const

@@ -88,6 +88,12 @@ private:
     // the drawer cannot.
     bool paintKeptFrame(juce::Graphics& g);
     void rebuildFrame(juce::Rectangle<int> area);
+    // area made in target, where the view's (0, 0) lies at offset.
+    void rebuildInto(juce::Image& target, juce::Point<int> offset, juce::Rectangle<int> area);
+    // area made in pixels, which hold it and nothing else.
+    void rebuild(const juce::Image::BitmapData& pixels, juce::Rectangle<int> area);
+    // Whether areas were made in a window's pixels and not in the kept frame.
+    bool frameBehind = false;
     // repaint(area), and the kept frame rebuilt there before it is drawn.
     void invalidate(juce::Rectangle<int> area);
     void invalidateAll();
@@ -129,6 +135,19 @@ private:
     std::vector<juce::Rectangle<int>> gridTiles;
     juce::Image underImage;
     juce::Colour underColour;
+    // Where underImage is not the plain ground colour: row y's runs of
+    // columns are underRuns[underRowStarts[y] .. underRowStarts[y + 1]), their
+    // pixels one after the other in underRunPixels.
+    juce::PixelRGB underGround;
+    struct UnderRun
+    {
+        juce::Range<int> columns;
+        size_t firstPixel;
+    };
+    std::vector<UnderRun> underRuns;
+    std::vector<juce::PixelRGB> underRunPixels;
+    std::vector<size_t> underRowStarts;
+    void findUnderRuns();
     static constexpr size_t mostPendingAreas = 192;
     juce::Rectangle<int> pendingAreas[mostPendingAreas];
     size_t pendingCount = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 std::vector<float> makeFrequencyGrid(FrequencyRange range, const std::vector<int>& multipliers)
 {
@@ -418,13 +419,31 @@ namespace
 {
 // The frame as plain pointers and strides: held in locals, they are not
 // read again after every pixel written (a byte store may alias anything).
+// pixels is the view's point (originX, originY).
 struct ColumnPixels
 {
     juce::uint8* pixels;
     const juce::uint8* grid;
     std::ptrdiff_t pixelStride, gridStride, pixelLine, gridLine;
+    int originX, originY;
     juce::PixelRGB ground;
 };
+
+// A frame's pixel as RGB arithmetic sees it: an ARGB one is read and written
+// at full alpha, so that both give the same colours.
+template <typename Stored>
+juce::PixelRGB loadPixel(const juce::uint8* p)
+{
+    juce::PixelRGB pixel;
+    pixel.set(*reinterpret_cast<const Stored*>(p));
+    return pixel;
+}
+
+template <typename Stored>
+void storePixel(juce::uint8* p, juce::PixelRGB pixel)
+{
+    reinterpret_cast<Stored*>(p)->set(pixel);
+}
 
 // One column of a float rectangle (its rows worked out) blended into the
 // frame's rows clipTop..clipBottom - 1 as the software renderer fills it
@@ -432,19 +451,18 @@ struct ColumnPixels
 // rows at their share. Where the grid has pixels and the colour is not the
 // grid's white (white over white gives the same in either order), the pixel
 // is made again from the ground: line first, then grid.
-template <bool white>
+template <bool white, typename Stored>
 void blendColumnSpan(const ColumnPixels& frame, int x, const SpanRows& rows, juce::PixelARGB colour, int clipTop,
                      int clipBottom)
 {
     if (!(rows.end() > clipTop && rows.top < clipBottom))
         return;
     const std::ptrdiff_t pixelLine = frame.pixelLine, gridLine = frame.gridLine;
-    auto* const column = frame.pixels + x * frame.pixelStride;
+    const int originY = frame.originY;
+    auto* const column = frame.pixels + (x - frame.originX) * frame.pixelStride;
     const auto* const gridColumn = frame.grid + x * frame.gridStride;
     const auto ground = frame.ground;
-    const auto pixelAt = [column, pixelLine](int y) {
-        return reinterpret_cast<juce::PixelRGB*>(column + y * pixelLine);
-    };
+    const auto pixelAt = [column, pixelLine, originY](int y) { return column + (y - originY) * pixelLine; };
     const auto gridAt = [gridColumn, gridLine](int y) {
         return reinterpret_cast<const juce::PixelARGB*>(gridColumn + y * gridLine);
     };
@@ -458,11 +476,13 @@ void blendColumnSpan(const ColumnPixels& frame, int x, const SpanRows& rows, juc
                 juce::PixelRGB p = ground;
                 p.blend(colour, alpha);
                 p.blend(*grid);
-                *pixel = p;
+                storePixel<Stored>(pixel, p);
                 return;
             }
         }
-        pixel->blend(colour, alpha);
+        auto p = loadPixel<Stored>(pixel);
+        p.blend(colour, alpha);
+        storePixel<Stored>(pixel, p);
     };
     if (rows.topAlpha != 0 && rows.top >= clipTop)
         blend(rows.top, static_cast<juce::uint32>(rows.topAlpha));
@@ -474,10 +494,10 @@ void blendColumnSpan(const ColumnPixels& frame, int x, const SpanRows& rows, juc
         solid.set(colour);
         for (int y = fullFrom; y < fullTo; ++y)
         {
-            auto* pixel = pixelAt(y);
-            *pixel = solid;
+            auto p = solid;
             if constexpr (!white)
-                pixel->blend(*gridAt(y));
+                p.blend(*gridAt(y));
+            storePixel<Stored>(pixelAt(y), p);
         }
     }
     else
@@ -485,6 +505,31 @@ void blendColumnSpan(const ColumnPixels& frame, int x, const SpanRows& rows, juc
             blend(y, 256);
     if (rows.bottomAlpha != 0 && rows.fullBottom < clipBottom)
         blend(rows.fullBottom, static_cast<juce::uint32>(rows.bottomAlpha));
+}
+
+template <typename Stored, typename ShadesOf>
+void blendSpansInto(const ColumnPixels& pixels, const ColumnSpan* first, const ColumnSpan* last,
+                    juce::Rectangle<int> area, ShadesOf&& shadesOfColumn)
+{
+    const int left = area.getX(), right = area.getRight(), clipTop = area.getY(), clipBottom = area.getBottom();
+    int column = std::numeric_limits<int>::min();
+    using Shades = std::remove_reference_t<decltype(shadesOfColumn(0))>;
+    Shades* current = nullptr;
+    for (const auto* span = first; span != last; ++span)
+    {
+        if (span->column < left || span->column >= right)
+            continue;
+        if (span->column != column)
+        {
+            column = span->column;
+            current = &shadesOfColumn(column);
+        }
+        const auto shade = current->shade[static_cast<size_t>(span->covering)];
+        if (current->white)
+            blendColumnSpan<true, Stored>(pixels, column, span->rows, shade, clipTop, clipBottom);
+        else
+            blendColumnSpan<false, Stored>(pixels, column, span->rows, shade, clipTop, clipBottom);
+    }
 }
 } // namespace
 
@@ -506,27 +551,14 @@ void AnalyzerDrawer<T>::blendSpans(const ColumnSpan* first, const ColumnSpan* la
 {
     if (area.isEmpty())
         return;
-    ColumnPixels pixels { frame.pixels.data, frame.grid.data, frame.pixels.pixelStride, frame.grid.pixelStride,
-                          frame.pixels.lineStride, frame.grid.lineStride, {} };
+    ColumnPixels pixels { frame.pixels.data,       frame.grid.data,        frame.pixels.pixelStride,
+                          frame.grid.pixelStride,  frame.pixels.lineStride, frame.grid.lineStride,
+                          frame.origin.getX(),     frame.origin.getY(),    {} };
     pixels.ground.set(frame.ground.getPixelARGB());
-    const int left = area.getX(), right = area.getRight(), clipTop = area.getY(), clipBottom = area.getBottom();
-    int column = std::numeric_limits<int>::min();
-    const ColumnShades* shades = nullptr;
-    for (const auto* span = first; span != last; ++span)
-    {
-        if (span->column < left || span->column >= right)
-            continue;
-        if (span->column != column)
-        {
-            column = span->column;
-            shades = &shadesOfColumn(column);
-        }
-        const auto shade = shades->shade[static_cast<size_t>(span->covering)];
-        if (shades->white)
-            blendColumnSpan<true>(pixels, column, span->rows, shade, clipTop, clipBottom);
-        else
-            blendColumnSpan<false>(pixels, column, span->rows, shade, clipTop, clipBottom);
-    }
+    if (frame.pixels.pixelFormat == juce::Image::ARGB)
+        blendSpansInto<juce::PixelARGB>(pixels, first, last, area, shadesOfColumn);
+    else
+        blendSpansInto<juce::PixelRGB>(pixels, first, last, area, shadesOfColumn);
 }
 
 template <typename T>

@@ -120,14 +120,16 @@ struct ColumnSpan
     SpanRows rows;
 };
 
-// Opaque RGB pixels that hold what lies under a line: the background colour
-// `ground` with the grid (`grid`, ARGB of the same size, alone) composited
-// over it.
+// Opaque pixels (RGB, or ARGB at full alpha) that hold what lies under a
+// line: the background colour `ground` with the grid (`grid`, ARGB of the
+// view's size, alone) composited over it. The first of `pixels` is the view's
+// point `origin`.
 struct FramePixels
 {
     const juce::Image::BitmapData& pixels;
     const juce::Image::BitmapData& grid;
     juce::Colour ground;
+    juce::Point<int> origin {};
 };
 
 // How a spectrum view draws its line and its grid; replaceable per view.

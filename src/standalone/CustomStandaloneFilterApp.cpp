@@ -10,6 +10,8 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     options.folderName = "";
     options.osxLibrarySubFolder = "Application Support";
 
+    // Before the font, which goes to the default look.
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
     installEmbeddedFont();
 
     appProperties.setStorageParameters(options);
@@ -19,6 +21,7 @@ CustomStandaloneFilterApp::~CustomStandaloneFilterApp()
 {
     mainWindow = nullptr;
     userSettings = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 const juce::String CustomStandaloneFilterApp::getApplicationName() { return name; }

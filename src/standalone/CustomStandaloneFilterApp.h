@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auxkit/PixelTarget.h"
 #include "standalone/CustomStandaloneFilterWindow.h"
 #include "standalone/QuitSignalWatcher.h"
 #include "standalone/SettingsFile.h"
@@ -27,6 +28,8 @@ public:
     // Application name, window title and settings-file name.
     static constexpr const char* name = "Tessivox";
 
+    // The default look of every window, declared first so that it outlives them.
+    PixelTargetLookAndFeel look;
     // Holds the settings file's options; the file itself is userSettings.
     juce::ApplicationProperties appProperties;
     std::unique_ptr<SettingsFile> userSettings;

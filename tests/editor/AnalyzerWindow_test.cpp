@@ -1,4 +1,5 @@
 #include "editor/AnalyzerWindow.h"
+#include "auxkit/PixelTarget.h"
 #include "AnalyzerTestSupport.h"
 #include "dsp/VoiceEngine.h"
 #include "processor/OrvendaleAudioProcessor.h"
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -206,6 +209,96 @@ TEST(AnalyzerWindowContent, ANewSpectrumRepaintsWhereTheLineWasAndIsOnly)
         area += static_cast<long>(r.getWidth()) * r.getHeight();
     EXPECT_LT(2 * area, static_cast<long>(before.getWidth()) * before.getHeight())
         << "repainted " << area << " pixels for " << changed << " that changed";
+}
+
+// What a window's peer does with the areas asked for since the last frame:
+// an image of their bounds, painted under a clip of just those through the
+// renderer the program's look makes (or the plain one), and shown.
+struct PeerLike
+{
+    PeerLike(juce::Component& w, juce::Image::PixelFormat f, bool pixelTarget_)
+        : window(w), format(f), pixelTarget(pixelTarget_), recorder(new testsupport::RepaintRecorder(w)),
+          screen(juce::Image::ARGB, w.getWidth(), w.getHeight(), true)
+    {
+        window.setCachedComponentImage(recorder); // owned by the window
+        recorder->invalidateAll();
+    }
+    ~PeerLike() { window.setCachedComponentImage(nullptr); }
+
+    void paintDirty()
+    {
+        auto& dirty = recorder->asked;
+        const auto bounds = dirty.getBounds();
+        if (bounds.isEmpty())
+            return;
+        juce::Image image(format, bounds.getWidth(), bounds.getHeight(), true);
+        {
+            auto clip = dirty;
+            clip.offsetAll(-bounds.getPosition());
+            std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> context;
+            if (pixelTarget)
+                context = std::make_unique<PixelTargetRenderer>(image, -bounds.getPosition(), clip);
+            else
+                context = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(image, -bounds.getPosition(), clip);
+            juce::Graphics g(*context);
+            window.paintEntireComponent(g, true);
+        }
+        juce::Graphics sg(screen);
+        for (const auto& r : dirty)
+            sg.drawImageAt(image.getClippedImage(r - bounds.getPosition()), r.getX(), r.getY());
+        dirty.clear();
+    }
+
+    juce::Component& window;
+    juce::Image::PixelFormat format;
+    bool pixelTarget;
+    testsupport::RepaintRecorder* recorder;
+    juce::Image screen;
+};
+
+// Where the window's renderer lets the view write its pixels itself, the
+// frames look as those made in its kept frame, in an ARGB window and in an
+// RGB one; a paint that cannot (into an image) then shows the current frame.
+TEST(AnalyzerWindowContent, FramesMadeInTheWindowsPixelsLookAsKeptFramesDo)
+{
+    OrvendaleAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+    const auto feed = [&](const std::vector<double>& frequencies, float f0) {
+        processor.engine->f0 = f0;
+        std::vector<float> x(2048, 0.0f);
+        for (const double f : frequencies)
+        {
+            const auto partial = analyzertest::sine(f, 48000.0, 2048, 0.05f);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] += partial[i];
+        }
+        processor.analyzerRing->write(x.data(), x.size());
+    };
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+    {
+        SCOPED_TRACE(format == juce::Image::ARGB ? "ARGB" : "RGB");
+        ContentOnWindow direct(processor), kept(processor);
+        direct.window.setVisible(true);
+        kept.window.setVisible(true);
+        PeerLike directPeer(direct.window, format, true), keptPeer(kept.window, format, false);
+        const std::vector<std::pair<std::vector<double>, float>> frames {
+            { { 250.0 }, 0.0f }, { { 300.0, 1200.0 }, 300.0f }, { { 320.0, 1150.0, 2500.0 }, 306.0f },
+            { { 90.0, 4000.0 }, 120.0f }, { { 1000.0 }, 121.0f },
+        };
+        for (const auto& [frequencies, f0] : frames)
+        {
+            feed(frequencies, f0);
+            direct.content.analyzer->timerCallback();
+            kept.content.analyzer->timerCallback();
+            ASSERT_EQ(directPeer.recorder->asked.getBounds(), keptPeer.recorder->asked.getBounds());
+            directPeer.paintDirty();
+            keptPeer.paintDirty();
+            EXPECT_EQ(analyzertest::countDiffering(directPeer.screen, keptPeer.screen), 0) << f0;
+        }
+        EXPECT_GT(analyzertest::countBright(directPeer.screen, 240), 100) << "no spectrum line";
+        EXPECT_EQ(analyzertest::countDiffering(direct.paint(), kept.paint()), 0);
+    }
 }
 
 // The f0 line at the left edge, where its columns are cut to the view:

@@ -1,6 +1,7 @@
 #include "editor/AnalyzerWindow.h"
 #include "editor/OrvendaleAudioProcessorEditor.h"
 #include "editor/PitchLine.h"
+#include "auxkit/PixelTarget.h"
 #include "dsp/VoiceEngine.h"
 #include "processor/OrvendaleAudioProcessor.h"
 #include "standalone/EmbeddedFont.h"
@@ -87,6 +88,8 @@ protected:
     void SetUp() override
     {
         WINDOW_REQUIRE_DISPLAY();
+        // The program's look, whose windows paint through its renderer.
+        juce::LookAndFeel::setDefaultLookAndFeel(&look);
         installEmbeddedFont();
         processor.setRateAndBufferSizeDetails(48000.0, 256);
         processor.prepareToPlay(48000.0, 256);
@@ -106,6 +109,7 @@ protected:
     {
         analyzer.reset();
         main.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
 
     // New input for the analyzers, as the audio thread would write it.
@@ -149,6 +153,7 @@ protected:
         engine.f0 = std::pow(10.0f, engine.logMinF0 + share * (engine.logMaxF0 - engine.logMinF0));
     }
 
+    PixelTargetLookAndFeel look; // outlives the windows
     OrvendaleAudioProcessor processor;
     std::unique_ptr<MainContent> main;
     std::unique_ptr<AnalyzerContent> analyzer;
