@@ -92,6 +92,19 @@ TEST(AnalyzerWindowContent, DrawsTheF0LineBehindTheSpectrum)
     EXPECT_GT(whiteInColumn, 0);
 }
 
+// Sines of the same level at these frequencies, as the audio thread writes them.
+void feedPartials(OrvendaleAudioProcessor& processor, const std::vector<double>& frequencies)
+{
+    std::vector<float> x(2048, 0.0f);
+    for (const double f : frequencies)
+    {
+        const auto partial = analyzertest::sine(f, 48000.0, 2048, 0.05f);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += partial[i];
+    }
+    processor.analyzerRing->write(x.data(), x.size());
+}
+
 // The content on a window, as the program shows it, ticked by hand.
 struct ContentOnWindow
 {
@@ -156,16 +169,7 @@ TEST(AnalyzerWindowContent, ANewSpectrumRepaintsWhereTheLineWasAndIsOnly)
     processor.setRateAndBufferSizeDetails(48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
     processor.engine->f0 = 0.0f;
-    const auto feed = [&](std::initializer_list<double> frequencies) {
-        std::vector<float> x(2048, 0.0f);
-        for (const double f : frequencies)
-        {
-            const auto partial = analyzertest::sine(f, 48000.0, 2048, 0.05f);
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] += partial[i];
-        }
-        processor.analyzerRing->write(x.data(), x.size());
-    };
+    const auto feed = [&](const std::vector<double>& frequencies) { feedPartials(processor, frequencies); };
     const auto frameOf = [&](ContentOnWindow& view) {
         view.content.analyzer->timerCallback();
         return view.paint();
@@ -266,14 +270,7 @@ TEST(AnalyzerWindowContent, FramesMadeInTheWindowsPixelsLookAsKeptFramesDo)
     processor.prepareToPlay(48000.0, 256);
     const auto feed = [&](const std::vector<double>& frequencies, float f0) {
         processor.engine->f0 = f0;
-        std::vector<float> x(2048, 0.0f);
-        for (const double f : frequencies)
-        {
-            const auto partial = analyzertest::sine(f, 48000.0, 2048, 0.05f);
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] += partial[i];
-        }
-        processor.analyzerRing->write(x.data(), x.size());
+        feedPartials(processor, frequencies);
     };
     for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
     {
