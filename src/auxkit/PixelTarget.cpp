@@ -89,72 +89,21 @@ void prefetchRowForWrite(const juce::uint8* first, size_t bytes)
     prefetchForWrite(first + bytes - 1);
 }
 
-void copyOpaqueRows(const juce::Image::BitmapData& to, const juce::Image::BitmapData& from, int left, int top)
-{
-    constexpr int ahead = 4;
-    const int height = to.height, width = to.width;
-    const auto bytes = static_cast<size_t>(width * to.pixelStride);
-    for (int y = 0; y < height; ++y)
-    {
-        if (y + ahead < height)
-        {
-            prefetchRowForWrite(to.getLinePointer(y + ahead), bytes);
-            prefetchRowForWrite(from.getPixelPointer(left, top + y + ahead), static_cast<size_t>(width * from.pixelStride));
-        }
-        copyOpaqueRow(to, to.getLinePointer(y), from.getPixelPointer(left, top + y), from.pixelStride, width);
-    }
-}
-
 PixelTargetRenderer::PixelTargetRenderer(const juce::Image& target_, juce::Point<int> origin,
                                          const juce::RectangleList<int>& clip)
     : LowLevelGraphicsSoftwareRenderer(target_, origin, clip), target(target_)
 {
 }
 
-bool PixelTargetRenderer::copyOpaque(const juce::Image& source, juce::Rectangle<int> area, juce::Point<int> at)
-{
-    auto& state = *stack;
-    if (!plainState(state, target) || source.getFormat() != juce::Image::RGB)
-        return false;
-    if (state.clip == nullptr)
-        return true; // nothing can be drawn
-    const auto* region = dynamic_cast<const RectangleRegion*>(state.clip.get());
-    if (region == nullptr)
-        return false;
-    area = area.getIntersection(source.getBounds());
-    const auto placed = area.withPosition(at) + state.transform.offset;
-    const auto inTarget = placed.getIntersection(target.getBounds());
-    if (inTarget.isEmpty())
-        return true;
-    const juce::Image::BitmapData from(source, juce::Image::BitmapData::readOnly);
-    for (const auto& rectangle : region->clip)
-    {
-        const auto part = rectangle.getIntersection(inTarget);
-        if (part.isEmpty())
-            continue;
-        const juce::Image::BitmapData to(target, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
-                                         juce::Image::BitmapData::readWrite);
-        copyOpaqueRows(to, from, area.getX() + part.getX() - placed.getX(), area.getY() + part.getY() - placed.getY());
-    }
-    return true;
-}
-
 bool PixelTargetRenderer::plainTarget(juce::Image& image, juce::Point<int>& offset) const
 {
     auto& state = *stack;
-    if (!plainState(state, target) || (state.clip != nullptr && dynamic_cast<const RectangleRegion*>(state.clip.get()) == nullptr))
+    if (!plainState(state, target)
+        || (state.clip != nullptr && dynamic_cast<const RectangleRegion*>(state.clip.get()) == nullptr))
         return false;
     image = target;
     offset = state.transform.offset;
     return true;
-}
-
-void drawOpaqueImageAt(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, juce::Point<int> at)
-{
-    if (auto* renderer = dynamic_cast<PixelTargetRenderer*>(&g.getInternalContext()))
-        if (renderer->copyOpaque(image, area, at))
-            return;
-    g.drawImageAt(image.getClippedImage(area), at.getX(), at.getY());
 }
 
 std::unique_ptr<juce::LowLevelGraphicsContext>

@@ -532,7 +532,7 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
             rebuildFrame(area);
             if (! g.clipRegionIntersects(area))
                 continue;
-            drawOpaqueImageAt(g, frameImage, area, area.getPosition());
+            g.drawImageAt(frameImage.getClippedImage(area), area.getX(), area.getY());
         }
         g.excludeClipRegion(area);
     }
@@ -542,7 +542,7 @@ bool Analyzer::paintKeptFrame(juce::Graphics& g)
         if (direct)
             rebuildInto(target, offset, rest);
         else
-            drawOpaqueImageAt(g, frameImage, rest, rest.getPosition());
+            g.drawImageAt(frameImage.getClippedImage(rest), rest.getX(), rest.getY());
     }
     frameBehind = frameBehind || direct;
     return true;

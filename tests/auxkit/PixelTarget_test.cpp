@@ -41,95 +41,93 @@ struct Case
     juce::Image::PixelFormat target;
     juce::Point<int> origin;
     std::vector<juce::Rectangle<int>> clip;
-    juce::Image::PixelFormat source;
-    juce::Rectangle<int> area;
-    juce::Point<int> at;
     std::function<void(juce::Graphics&)> setUp;
-    // What plainTarget says; copyOpaque copies where it does and the image is RGB.
+    // Whether plainTarget gives the target, and where user (0, 0) then lies.
     bool plain;
+    juce::Point<int> offset;
     bool inLayer = false;
 };
 
-TEST(PixelTargetRenderer, CopiesAsTheRendererDrawsAndOnlyWhereThatIsAPlainCopy)
+TEST(PixelTargetRenderer, GivesItsImageOnlyWhereDrawingThereIsPlain)
 {
     const auto none = [](juce::Graphics&) {};
     const std::vector<Case> cases {
-        { "whole", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, juce::Image::RGB, { 0, 0, 96, 64 }, {}, none, true },
+        { "whole", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, none, true, {} },
         { "two areas of a region, origin moved", juce::Image::ARGB, { -30, -20 },
-          { { 0, 0, 17, 40 }, { 50, 10, 30, 12 } }, juce::Image::RGB, { 20, 15, 70, 50 }, { 24, 18 }, none, true },
-        { "an RGB window", juce::Image::RGB, { -3, -4 }, { { 5, 0, 40, 64 }, { 60, 30, 36, 34 } }, juce::Image::RGB,
-          { 0, 0, 96, 64 }, {}, none, true },
-        { "cut by the source and the window", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, juce::Image::RGB,
-          { -10, 40, 200, 200 }, { -5, 30 }, none, true },
-        { "a component's origin", juce::Image::ARGB, { -8, -2 }, { { 0, 0, 96, 64 } }, juce::Image::RGB,
-          { 0, 0, 50, 30 }, { 3, 1 }, [](juce::Graphics& g) { g.setOrigin({ 11, 7 }); g.reduceClipRegion(0, 0, 40, 20); },
-          true },
-        { "scaled", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, juce::Image::RGB, { 0, 0, 40, 30 }, {},
-          [](juce::Graphics& g) { g.addTransform(juce::AffineTransform::scale(2.0f)); }, false },
-        { "half opacity", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, juce::Image::RGB, { 0, 0, 40, 30 }, {},
-          [](juce::Graphics& g) { g.setOpacity(0.5f); }, false },
-        { "in a transparency layer", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, juce::Image::RGB, { 0, 0, 40, 30 },
-          {}, [](juce::Graphics& g) { g.beginTransparencyLayer(0.7f); }, false, true },
-        { "clipped to a path", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, juce::Image::RGB, { 0, 0, 96, 64 }, {},
+          { { 0, 0, 17, 40 }, { 50, 10, 30, 12 } }, none, true, { -30, -20 } },
+        { "an RGB window", juce::Image::RGB, { -3, -4 }, { { 5, 0, 40, 64 } }, none, true, { -3, -4 } },
+        { "a component's origin", juce::Image::ARGB, { -8, -2 }, { { 0, 0, 96, 64 } },
+          [](juce::Graphics& g) { g.setOrigin({ 11, 7 }); g.reduceClipRegion(0, 0, 40, 20); }, true, { 3, 5 } },
+        { "scaled", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } },
+          [](juce::Graphics& g) { g.addTransform(juce::AffineTransform::scale(2.0f)); }, false, {} },
+        { "half opacity", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, [](juce::Graphics& g) { g.setOpacity(0.5f); },
+          false, {} },
+        { "in a transparency layer", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } },
+          [](juce::Graphics& g) { g.beginTransparencyLayer(0.7f); }, false, {}, true },
+        { "clipped to a path", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } },
           [](juce::Graphics& g) {
               juce::Path p;
               p.addEllipse(5.0f, 5.0f, 60.0f, 40.0f);
               g.reduceClipRegion(p);
           },
-          false },
-        { "an image with alpha", juce::Image::ARGB, {}, { { 0, 0, 96, 64 } }, juce::Image::ARGB, { 0, 0, 96, 64 }, {},
-          none, true },
+          false, {} },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto source = noise(c.source, 90, 60, 1);
-        const auto start = noise(c.target, 96, 64, 2);
-        const juce::RectangleList<int> clip = [&] {
-            juce::RectangleList<int> list;
-            for (const auto& r : c.clip)
-                list.addWithoutMerging(r);
-            return list;
-        }();
-        const auto paint = [&](juce::LowLevelGraphicsSoftwareRenderer& renderer, bool throughCopy) {
-            juce::Graphics g(renderer);
-            c.setUp(g);
-            if (throughCopy)
-                drawOpaqueImageAt(g, source, c.area, c.at);
-            else
-                g.drawImageAt(source.getClippedImage(c.area), c.at.getX(), c.at.getY());
-            if (c.inLayer)
-                g.endTransparencyLayer();
-        };
+        juce::Image window(c.target, 96, 64, true);
+        juce::RectangleList<int> clip;
+        for (const auto& r : c.clip)
+            clip.addWithoutMerging(r);
+        PixelTargetRenderer renderer(window, c.origin, clip);
+        juce::Graphics g(renderer);
+        c.setUp(g);
+        juce::Image image;
+        juce::Point<int> offset;
+        ASSERT_EQ(renderer.plainTarget(image, offset), c.plain);
+        if (c.plain)
+        {
+            EXPECT_TRUE(image == window);
+            EXPECT_EQ(offset, c.offset);
+        }
+        if (c.inLayer)
+            g.endTransparencyLayer();
+    }
+}
 
+// The rows a view writes give the bytes the renderer gives for the same
+// drawing at full opacity, in an ARGB and an RGB window.
+TEST(PixelTargetRenderer, RowsAreWrittenAsTheRendererDrawsThem)
+{
+    const auto source = noise(juce::Image::RGB, 40, 6, 1);
+    const juce::Colour colour(0xFF3A4B5Cu);
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+    {
+        SCOPED_TRACE(format == juce::Image::ARGB ? "ARGB" : "RGB");
+        const auto start = noise(format, 48, 12, 2);
         auto expected = start.createCopy();
         {
-            juce::LowLevelGraphicsSoftwareRenderer renderer(expected, c.origin, clip);
-            paint(renderer, false);
+            juce::Graphics g(expected);
+            g.drawImageAt(source, 3, 0);
+            g.setColour(colour);
+            g.fillRect(5, 8, 30, 3);
         }
-        auto shown = start.createCopy();
+        auto written = start.createCopy();
         {
-            PixelTargetRenderer renderer(shown, c.origin, clip);
+            const juce::Image::BitmapData to(written, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData from(source, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < source.getHeight(); ++y)
             {
-                juce::Graphics g(renderer);
-                c.setUp(g);
-                juce::Image image;
-                juce::Point<int> offset;
-                EXPECT_EQ(renderer.plainTarget(image, offset), c.plain);
-                EXPECT_EQ(renderer.copyOpaque(source, c.area, c.at), c.plain && c.source == juce::Image::RGB);
-                if (c.plain)
-                    EXPECT_TRUE(image == shown);
-                if (c.inLayer)
-                    g.endTransparencyLayer();
+                prefetchRowForWrite(to.getPixelPointer(3, y), static_cast<size_t>(40 * to.pixelStride));
+                copyOpaqueRow(to, to.getPixelPointer(3, y), from.getLinePointer(y), from.pixelStride, 40);
             }
+            juce::PixelRGB pixel;
+            pixel.set(colour.getPixelARGB());
+            for (int y = 8; y < 11; ++y)
+                fillOpaqueRow(to, to.getPixelPointer(5, y), pixel, 30);
         }
-        shown = start.createCopy();
-        {
-            PixelTargetRenderer renderer(shown, c.origin, clip);
-            paint(renderer, true);
-        }
-        EXPECT_EQ(differingRows(shown, expected), 0);
-        EXPECT_GT(differingRows(shown, start), 0) << "nothing drawn";
+        EXPECT_EQ(differingRows(written, expected), 0);
+        EXPECT_GT(differingRows(written, start), 0) << "nothing written";
     }
 }
 
